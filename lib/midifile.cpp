@@ -1,0 +1,543 @@
+// Standard MIDI File reader and writer for the two converter programs.
+//
+// The reader pulls the file one byte at a time through Mf_getc (so it works on
+// pipes) and reports every chunk and event through the hook table; the writer
+// emits every byte through Mf_putc and seeks back once per track chunk to fill
+// in its length. All state is process-wide, one file at a time; every fatal
+// condition ends the process through mferror().
+#include "midifile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// Hook table, in storage order.
+int (*Mf_getc)() = nullptr;
+void (*Mf_error)(const char *) = nullptr;
+void (*Mf_header)(int, int, int) = nullptr;
+void (*Mf_starttrack)() = nullptr;
+void (*Mf_endtrack)() = nullptr;
+void (*Mf_on)(int, int, int) = nullptr;
+void (*Mf_off)(int, int, int) = nullptr;
+void (*Mf_pressure)(int, int, int) = nullptr;
+void (*Mf_parameter)(int, int, int) = nullptr;
+void (*Mf_pitchbend)(int, int, int) = nullptr;
+void (*Mf_program)(int, int) = nullptr;
+void (*Mf_chanpressure)(int, int) = nullptr;
+void (*Mf_sysex)(int, char *) = nullptr;
+void (*Mf_arbitrary)(int, char *) = nullptr;
+void (*Mf_metamisc)(int, int, char *) = nullptr;
+void (*Mf_seqnum)(int) = nullptr;
+void (*Mf_eot)() = nullptr;
+void (*Mf_smpte)(int, int, int, int, int) = nullptr;
+void (*Mf_tempo)(long) = nullptr;
+void (*Mf_timesig)(int, int, int, int) = nullptr;
+void (*Mf_keysig)(int, int) = nullptr;
+void (*Mf_sqspecific)(int, char *) = nullptr;
+void (*Mf_text)(int, int, char *) = nullptr;
+int (*Mf_putc)(unsigned char) = nullptr;
+int (*Mf_wtrack)(int) = nullptr;
+int (*Mf_wtempotrack)(int) = nullptr;
+
+int Mf_nomerge = 0;
+long Mf_currtime = 0;
+int Mf_RunStat = 0;
+
+void mferror(const char *msg)
+{
+    if (Mf_error != nullptr)
+        (*Mf_error)(msg);
+    std::exit(1);
+}
+
+/* ---------------------------------------------------------------- reader */
+
+static long Mf_toberead = 0;
+
+// Message buffer for meta and system-exclusive data; lives for the run.
+static char *Msgbuff = nullptr;
+static int Msgsize = 0;
+static int Msgindex = 0;
+
+// Data bytes of a channel message by the status byte's high nibble.
+static const int chantype[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
+
+static void biggermsg()
+{
+    // Grow by 128 bytes or by half the capacity, whichever is more, so that a
+    // huge message is copied a bounded number of times in all.
+    long step = Msgsize / 2 > 128 ? (Msgsize / 2 + 127) / 128 * 128 : 128;
+    long newsize = (long)Msgsize + step;
+    if (newsize > 0x7FFFFF80L)
+        mferror("malloc error!");
+    char *newmess = (char *)std::malloc((size_t)newsize);
+    if (newmess == nullptr)
+        mferror("malloc error!");
+    if (Msgbuff != nullptr) {
+        std::memcpy(newmess, Msgbuff, (size_t)Msgsize);
+        std::free(Msgbuff);
+    }
+    Msgbuff = newmess;
+    Msgsize = (int)newsize;
+}
+
+static void msginit() { Msgindex = 0; }
+
+static void msgadd(int c)
+{
+    if (Msgindex >= Msgsize)
+        biggermsg();
+    Msgbuff[Msgindex++] = (char)c;
+}
+
+static char *msg() { return Msgbuff; }
+static int msgleng() { return Msgindex; }
+
+static int egetc()
+{
+    int c = (*Mf_getc)();
+    if (c == -1)
+        mferror("premature EOF");
+    Mf_toberead--;
+    return c;
+}
+
+// Matches a four-character chunk tag with uncounted reads; -1 at end of input.
+static int readmt(const char *s)
+{
+    int c = 0;
+    for (int n = 0; n < 4; n++) {
+        c = (*Mf_getc)();
+        if (c == -1)
+            return -1;
+        if (c != s[n]) {
+            char buff[32];
+            std::strcpy(buff, "expecting ");
+            std::strcat(buff, s);
+            mferror(buff);
+        }
+    }
+    return c;
+}
+
+static long to32bit(int c1, int c2, int c3, int c4)
+{
+    unsigned long value = (unsigned long)(c1 & 0xff);
+    value = (value << 8) + (unsigned long)(c2 & 0xff);
+    value = (value << 8) + (unsigned long)(c3 & 0xff);
+    value = (value << 8) + (unsigned long)(c4 & 0xff);
+    return (long)value;
+}
+
+static int to16bit(int c1, int c2) { return ((c1 & 0xff) << 8) + (c2 & 0xff); }
+
+static long read32bit()
+{
+    int c1 = egetc();
+    int c2 = egetc();
+    int c3 = egetc();
+    int c4 = egetc();
+    return to32bit(c1, c2, c3, c4);
+}
+
+static int read16bit()
+{
+    int c1 = egetc();
+    int c2 = egetc();
+    return to16bit(c1, c2);
+}
+
+// Unsigned arithmetic: bits shifted out of the top are simply lost.
+static long readvarinum()
+{
+    int c = egetc();
+    unsigned long value = (unsigned long)c;
+    if (c & 0x80) {
+        value &= 0x7f;
+        do {
+            c = egetc();
+            value = (value << 7) + (unsigned long)(c & 0x7f);
+        } while (c & 0x80);
+    }
+    return (long)value;
+}
+
+static void readheader()
+{
+    if (readmt("MThd") == -1)
+        return;
+    Mf_toberead = read32bit();
+    int format = read16bit();
+    int ntrks = read16bit();
+    int division = read16bit();
+    if (Mf_header != nullptr)
+        (*Mf_header)(format, ntrks, division);
+    while (Mf_toberead > 0)
+        (void)egetc();
+}
+
+static void chanmessage(int status, int c1, int c2)
+{
+    int chan = status & 0xf;
+    switch (status & 0xf0) {
+    case 0x80:
+        if (Mf_off != nullptr)
+            (*Mf_off)(chan, c1, c2);
+        break;
+    case 0x90:
+        if (Mf_on != nullptr)
+            (*Mf_on)(chan, c1, c2);
+        break;
+    case 0xa0:
+        if (Mf_pressure != nullptr)
+            (*Mf_pressure)(chan, c1, c2);
+        break;
+    case 0xb0:
+        if (Mf_parameter != nullptr)
+            (*Mf_parameter)(chan, c1, c2);
+        break;
+    case 0xe0:
+        if (Mf_pitchbend != nullptr)
+            (*Mf_pitchbend)(chan, c1, c2);
+        break;
+    case 0xc0:
+        if (Mf_program != nullptr)
+            (*Mf_program)(chan, c1);
+        break;
+    case 0xd0:
+        if (Mf_chanpressure != nullptr)
+            (*Mf_chanpressure)(chan, c1);
+        break;
+    }
+}
+
+static void metaevent(int type)
+{
+    int leng = msgleng();
+    char *m = msg();
+    // Fixed-size events take their values from the event's own bytes only; a
+    // short event has its missing values read as 0.
+    int b[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < 5 && i < leng; i++)
+        b[i] = (signed char)m[i];
+
+    switch (type) {
+    case 0x00:
+        if (Mf_seqnum != nullptr)
+            (*Mf_seqnum)(to16bit(b[0], b[1]));
+        break;
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05:
+    case 0x06: case 0x07: case 0x08: case 0x09: case 0x0a:
+    case 0x0b: case 0x0c: case 0x0d: case 0x0e: case 0x0f:
+        if (Mf_text != nullptr)
+            (*Mf_text)(type, leng, m);
+        break;
+    case 0x2f:
+        if (Mf_eot != nullptr)
+            (*Mf_eot)();
+        break;
+    case 0x51:
+        if (Mf_tempo != nullptr)
+            (*Mf_tempo)(to32bit(0, b[0], b[1], b[2]));
+        break;
+    case 0x54:
+        if (Mf_smpte != nullptr)
+            (*Mf_smpte)(b[0], b[1], b[2], b[3], b[4]);
+        break;
+    case 0x58:
+        if (Mf_timesig != nullptr)
+            (*Mf_timesig)(b[0], b[1], b[2], b[3]);
+        break;
+    case 0x59:
+        if (Mf_keysig != nullptr)
+            (*Mf_keysig)(b[0], b[1]);
+        break;
+    case 0x7f:
+        if (Mf_sqspecific != nullptr)
+            (*Mf_sqspecific)(leng, m);
+        break;
+    default:
+        if (Mf_metamisc != nullptr)
+            (*Mf_metamisc)(type, leng, m);
+    }
+}
+
+static void sysex()
+{
+    if (Mf_sysex != nullptr)
+        (*Mf_sysex)(msgleng(), msg());
+}
+
+[[noreturn]] static void badbyte(int c)
+{
+    char buff[32];
+    std::snprintf(buff, sizeof buff, "unexpected byte: 0x%02x", c);
+    mferror(buff);
+}
+
+// Reads `lookfor` bytes of event data into the message buffer.
+static void readdata(long lookfor)
+{
+    long target = Mf_toberead - lookfor;
+    while (Mf_toberead > target)
+        msgadd(egetc());
+}
+
+static int readtrack()
+{
+    if (readmt("MTrk") == -1)
+        return 0;
+
+    Mf_toberead = read32bit();
+    Mf_currtime = 0;
+    int status = 0;     // running status; 0 = none yet
+    int sysexcontinue = 0;
+    if (Mf_starttrack != nullptr)
+        (*Mf_starttrack)();
+
+    while (Mf_toberead > 0) {
+        Mf_currtime = (long)((unsigned long)Mf_currtime + (unsigned long)readvarinum());
+        int c = egetc();
+
+        if (sysexcontinue && c != 0xf7)
+            mferror("didn't find expected continuation of a sysex");
+
+        int running = 0;
+        if ((c & 0x80) == 0) {
+            if (status == 0)
+                mferror("unexpected running status");
+            running = 1;
+        } else if (c < 0xf0) {
+            status = c;
+        }
+
+        int needed = chantype[((running ? status : c) >> 4) & 0xf];
+        if (needed) {
+            int c1 = running ? c : egetc();
+            int c2 = needed > 1 ? egetc() : 0;
+            chanmessage(status, c1, c2);
+            continue;
+        }
+
+        long lookfor;
+        switch (c) {
+        case 0xff: {
+            int type = egetc();
+            lookfor = readvarinum();
+            msginit();
+            readdata(lookfor);
+            metaevent(type);
+            break;
+        }
+        case 0xf0:
+            lookfor = readvarinum();
+            msginit();
+            msgadd(0xf0);
+            readdata(lookfor);
+            if ((lookfor > 0 && (unsigned char)msg()[msgleng() - 1] == 0xf7) || Mf_nomerge == 0)
+                sysex();
+            else
+                sysexcontinue = 1;
+            break;
+        case 0xf7:
+            lookfor = readvarinum();
+            if (!sysexcontinue)
+                msginit();
+            readdata(lookfor);
+            if (!sysexcontinue) {
+                if (Mf_arbitrary != nullptr)
+                    (*Mf_arbitrary)(msgleng(), msg());
+            } else if (lookfor <= 0 || (unsigned char)msg()[msgleng() - 1] == 0xf7) {
+                sysex();
+                sysexcontinue = 0;
+            }
+            break;
+        default:
+            badbyte(c);
+        }
+    }
+    if (Mf_endtrack != nullptr)
+        (*Mf_endtrack)();
+    return 1;
+}
+
+void mfread()
+{
+    if (Mf_getc == nullptr)
+        mferror("mfread() called without setting Mf_getc");
+    readheader();
+    while (readtrack())
+        ;
+}
+
+void midifile() { mfread(); }
+
+/* ---------------------------------------------------------------- writer */
+
+static long Mf_numbyteswritten = 0;
+static int laststat = 0;
+static int lastmeta = 0;
+
+int eputc(unsigned char c)
+{
+    if (Mf_putc == nullptr)
+        mferror("Mf_putc undefined");
+    int ret = (*Mf_putc)(c);
+    if (ret == -1)
+        mferror("error writing");
+    Mf_numbyteswritten++;
+    return ret;
+}
+
+void write32bit(unsigned long data)
+{
+    eputc((unsigned char)((data >> 24) & 0xff));
+    eputc((unsigned char)((data >> 16) & 0xff));
+    eputc((unsigned char)((data >> 8) & 0xff));
+    eputc((unsigned char)(data & 0xff));
+}
+
+void write16bit(int data)
+{
+    eputc((unsigned char)((data & 0xff00) >> 8));
+    eputc((unsigned char)(data & 0xff));
+}
+
+void WriteVarLen(unsigned long value)
+{
+    unsigned long buffer = value & 0x7f;
+    while ((value >>= 7) > 0) {
+        buffer <<= 8;
+        buffer |= 0x80;
+        buffer += (value & 0x7f);
+    }
+    for (;;) {
+        eputc((unsigned char)(buffer & 0xff));
+        if (buffer & 0x80)
+            buffer >>= 8;
+        else
+            return;
+    }
+}
+
+void mf_w_header_chunk(int format, int ntracks, int division)
+{
+    eputc('M');
+    eputc('T');
+    eputc('h');
+    eputc('d');
+    write32bit(6);
+    write16bit(format);
+    write16bit(ntracks);
+    write16bit(division);
+}
+
+void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
+{
+    long place_marker = std::ftell(fp);
+    eputc('M');
+    eputc('T');
+    eputc('r');
+    eputc('k');
+    write32bit(0);
+    Mf_numbyteswritten = 0;
+    laststat = 0;
+
+    (*wtrack)(which_track);
+
+    if (laststat != 0xff || lastmeta != 0x2f) {
+        WriteVarLen(0);
+        eputc(0xff);
+        eputc(0x2f);
+        eputc(0);
+    }
+    laststat = 0;
+    long trkhdr = Mf_numbyteswritten;
+
+    long offset = std::ftell(fp);
+    if (place_marker < 0 || offset < 0 || std::fseek(fp, place_marker, SEEK_SET) < 0)
+        mferror("error seeking during final stage of write");
+    eputc('M');
+    eputc('T');
+    eputc('r');
+    eputc('k');
+    write32bit((unsigned long)trkhdr);
+    std::fseek(fp, offset, SEEK_SET);
+}
+
+void mfwrite(int format, int ntracks, int division, FILE *fp)
+{
+    if (Mf_putc == nullptr)
+        mferror("mfmf_write() called without setting Mf_putc");
+    if (Mf_wtrack == nullptr)
+        mferror("mfmf_write() called without setting Mf_mf_writetrack");
+
+    mf_w_header_chunk(format, ntracks, division);
+
+    if (format == 1 && Mf_wtempotrack != nullptr) {
+        mf_w_track_chunk(-1, fp, Mf_wtempotrack);
+        ntracks--;
+    }
+    for (int i = 0; i < ntracks; i++)
+        mf_w_track_chunk(i, fp, Mf_wtrack);
+}
+
+int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int chan,
+                    unsigned char *data, unsigned long size)
+{
+    WriteVarLen(delta_time);
+    if (chan > 15)
+        std::fprintf(stderr, "error: MIDI channel greater than 16\n");
+    unsigned int c = type | chan;
+    if (!Mf_RunStat || laststat != (int)c)
+        eputc((unsigned char)c);
+    laststat = (int)c;
+    for (unsigned long i = 0; i < size; i++)
+        eputc(data[i]);
+    return (int)size;
+}
+
+// Writes `size` data bytes; -1 when Mf_putc hands back another byte.
+static int w_data(unsigned char *data, unsigned long size)
+{
+    for (unsigned long i = 0; i < size; i++)
+        if (eputc(data[i]) != (int)data[i])
+            return -1;
+    return (int)size;
+}
+
+int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char *data,
+                    unsigned long size)
+{
+    WriteVarLen(delta_time);
+    eputc(0xff);
+    laststat = 0xff;
+    eputc(type);
+    lastmeta = type;
+    WriteVarLen(size);
+    return w_data(data, size);
+}
+
+int mf_w_sysex_event(unsigned long delta_time, unsigned char *data, unsigned long size)
+{
+    if (size < 1)
+        return -1; // no status byte: there is no event to write
+    WriteVarLen(delta_time);
+    eputc(*data);
+    laststat = 0;
+    WriteVarLen(size - 1);
+    int ret = w_data(data + 1, size - 1);
+    return ret < 0 ? -1 : (int)size;
+}
+
+void mf_w_tempo(unsigned long delta_time, unsigned long tempo)
+{
+    WriteVarLen(delta_time);
+    eputc(0xff);
+    laststat = 0xff;
+    eputc(0x51);
+    lastmeta = 0x51;
+    eputc(0x03);
+    eputc((unsigned char)((tempo >> 16) & 0xff));
+    eputc((unsigned char)((tempo >> 8) & 0xff));
+    eputc((unsigned char)(tempo & 0xff));
+}

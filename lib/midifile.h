@@ -1,0 +1,70 @@
+// Standard MIDI File reader and writer.
+//
+// The program configures the library through process-wide hook pointers and
+// switches, then calls mfread() or mfwrite(). The reader pulls every byte
+// through Mf_getc and reports each chunk and event through the event hooks
+// (a null hook means "not interested"). The writer pushes every byte through
+// Mf_putc and asks Mf_wtrack for the events of each track. Every fatal
+// condition goes through mferror(): Mf_error gets the text, then the process
+// exits with status 1. The library never opens, closes or buffers a stream.
+#ifndef MIDIFILE_H
+#define MIDIFILE_H
+
+#include <cstdio>
+
+// Hook table, in storage order.
+extern int (*Mf_getc)();
+extern void (*Mf_error)(const char *msg);
+extern void (*Mf_header)(int format, int ntrks, int division);
+extern void (*Mf_starttrack)();
+extern void (*Mf_endtrack)();
+extern void (*Mf_on)(int chan, int key, int vel);
+extern void (*Mf_off)(int chan, int key, int vel);
+extern void (*Mf_pressure)(int chan, int key, int pressure);
+extern void (*Mf_parameter)(int chan, int control, int value);
+extern void (*Mf_pitchbend)(int chan, int lsb, int msb);
+extern void (*Mf_program)(int chan, int program);
+extern void (*Mf_chanpressure)(int chan, int pressure);
+extern void (*Mf_sysex)(int leng, char *msg);
+extern void (*Mf_arbitrary)(int leng, char *msg);
+extern void (*Mf_metamisc)(int type, int leng, char *msg);
+extern void (*Mf_seqnum)(int num);
+extern void (*Mf_eot)();
+extern void (*Mf_smpte)(int hr, int mn, int se, int fr, int ff);
+extern void (*Mf_tempo)(long tempo);
+extern void (*Mf_timesig)(int nn, int dd, int cc, int bb);
+extern void (*Mf_keysig)(int sf, int mi);
+extern void (*Mf_sqspecific)(int leng, char *msg);
+extern void (*Mf_text)(int type, int leng, char *msg);
+extern int (*Mf_putc)(unsigned char c);
+extern int (*Mf_wtrack)(int trackno);
+extern int (*Mf_wtempotrack)(int trackno);
+
+// Settings and shared state.
+extern int Mf_nomerge;   // reader: non-zero merges SysEx continuation packets
+extern long Mf_currtime; // reader: absolute tick of the event being reported
+extern int Mf_RunStat;   // writer: non-zero writes running status
+
+// Reader.
+void mfread();
+void midifile();
+
+// The library's only fatal exit: Mf_error(msg) if set, then exit(1).
+[[noreturn]] void mferror(const char *msg);
+
+// Writer. All bytes go through Mf_putc; `fp` is used only to tell and seek.
+void mfwrite(int format, int ntracks, int division, FILE *fp);
+void mf_w_header_chunk(int format, int ntracks, int division);
+void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int));
+int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int chan,
+                    unsigned char *data, unsigned long size);
+int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char *data,
+                    unsigned long size);
+int mf_w_sysex_event(unsigned long delta_time, unsigned char *data, unsigned long size);
+void mf_w_tempo(unsigned long delta_time, unsigned long tempo);
+void WriteVarLen(unsigned long value);
+void write32bit(unsigned long data);
+void write16bit(int data);
+int eputc(unsigned char c);
+
+#endif

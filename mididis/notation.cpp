@@ -1,0 +1,126 @@
+// The MIDI text notation's shared tables and time arithmetic; see notation.h.
+#include "notation.h"
+
+#include <cctype>
+#include <cstring>
+
+// ORDER: the scanner's keyword priority. Longest match decides between
+// entries, so the order matters only for reading the table.
+const Keyword Keywords[] = {
+    {"MFile", MTHD},       {"MTrk", MTRK},        {"TrkEnd", TRKEND},
+    {"On", NOTEON},        {"Off", NOTEOFF},      {"PoPr", POPR},
+    {"PolyPr", POPR},      {"Par", PAR},          {"Param", PAR},
+    {"Pb", PB},            {"PrCh", PRCH},        {"ProgCh", PRCH},
+    {"ChPr", CHPR},        {"ChanPr", CHPR},      {"SysEx", SYSEX},
+    {"Meta", META},        {"SeqSpec", SEQSPEC},  {"Text", TEXT},
+    {"Copyright", COPYRIGHT}, {"TrkName", SEQNAME}, {"SeqName", SEQNAME},
+    {"InstrName", INSTRNAME}, {"Lyric", LYRIC},   {"Marker", MARKER},
+    {"Cue", CUE},          {"SeqNr", SEQNR},      {"KeySig", KEYSIG},
+    {"Tempo", TEMPO},      {"TimeSig", TIMESIG},  {"SMPTE", SMPTE},
+    {"Arb", ARB},          {"/", SEPARATOR},      {":", SEPARATOR},
+    {"minor", MINOR},      {"major", MAJOR},      {"ch=", CH},
+    {"n=", NOTE},          {"note=", NOTE},       {"v=", VAL},
+    {"val=", VAL},         {"vol=", VAL},         {"c=", CON},
+    {"con=", CON},         {"p=", PROG},          {"prog=", PROG},
+    {nullptr, 0},
+};
+
+int keyword_code(const char *text, int len)
+{
+    for (const Keyword *k = Keywords; k->name != nullptr; k++) {
+        if ((int)std::strlen(k->name) != len)
+            continue;
+        int i = 0;
+        while (i < len && std::tolower((unsigned char)text[i]) ==
+                              std::tolower((unsigned char)k->name[i]))
+            i++;
+        if (i == len)
+            return k->code;
+    }
+    return ERR;
+}
+
+const char *const Notes[12] = {"c", "c#", "d", "d#", "e", "f",
+                               "f#", "g", "g#", "a", "a#", "b"};
+
+long note_value(const char *text)
+{
+    // Semitone of each letter a..g.
+    static const int letter[7] = {9, 11, 0, 2, 4, 5, 7};
+    int c = std::tolower((unsigned char)*text);
+    if (c < 'a' || c > 'g')
+        return 0;
+    long v = letter[c - 'a'];
+    text++;
+    if (*text == '#' || *text == '+') {
+        v++;
+        text++;
+    } else if (*text == '-' || *text == 'b' || *text == 'B') {
+        v--;
+        text++;
+    }
+    long octave = 0;
+    while (*text >= '0' && *text <= '9') {
+        if (octave < 100000000L) // keep absurd octaves from overflowing
+            octave = octave * 10 + (*text - '0');
+        text++;
+    }
+    return v + 12 * octave;
+}
+
+int denom_exponent(long d)
+{
+    int e = 0;
+    for (long long p = 1; p < d && e < 62; p *= 2)
+        e++;
+    return e;
+}
+
+int Clicks = 96;
+int Beat = 96;
+int Measure = 4;
+int M0 = 0;
+long T0 = 0;
+
+void timebase_init(int clicks)
+{
+    Clicks = clicks;
+    Beat = clicks;
+    Measure = 4;
+    M0 = 0;
+    T0 = 0;
+}
+
+long mbt_to_ticks(long m, long b, long k)
+{
+    // Unsigned arithmetic: absurd inputs wrap instead of overflowing.
+    unsigned long t = (unsigned long)m - (unsigned long)(long)M0;
+    t = t * (unsigned long)(long)Measure + (unsigned long)b;
+    t = t * (unsigned long)(long)Beat + (unsigned long)k + (unsigned long)T0;
+    return (long)t;
+}
+
+int ticks_to_mbt(long t, long *m, long *b, long *k)
+{
+    if (Beat == 0 || Measure == 0)
+        return 0;
+    long long d = (long long)t - (long long)T0;
+    long long q = d / Beat;
+    *m = (long)(q / Measure + M0);
+    *b = (long)(q % Measure);
+    *k = (long)(d % Beat);
+    return 1;
+}
+
+int timesig_update(long t, long n, long d)
+{
+    if (d <= 0)
+        return 0;
+    long long bm = (long long)Beat * Measure;
+    if (bm != 0)
+        M0 = (int)(M0 + ((long long)t - (long long)T0) / bm);
+    T0 = t;
+    Measure = (int)n;
+    Beat = (int)((long long)Clicks * 4 / d);
+    return 1;
+}

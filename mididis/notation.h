@@ -1,0 +1,70 @@
+// The MIDI text notation's shared rules, used by the printer (mididis) and by
+// the scanner and translator (midiasm): the keyword and field-name table with
+// the token codes the scanner returns, note names in both directions, the
+// time-signature denominator exponent, and the time base that turns absolute
+// ticks into measure:beat:tick and back. The time base is process-wide; it
+// starts at M0 = 0, T0 = 0, Measure = 4, Beat = Clicks and is changed only by
+// time signatures, never between tracks.
+#ifndef NOTATION_H
+#define NOTATION_H
+
+// Token codes. Channel keywords are their status byte, meta keywords 274 plus
+// their meta type, so the translator can use a code as the MIDI value.
+enum {
+    TOK_EOF = -1,
+    SEPARATOR = 47,
+    NOTEOFF = 0x80, NOTEON = 0x90, POPR = 0xA0, PAR = 0xB0,
+    PRCH = 0xC0, CHPR = 0xD0, PB = 0xE0, SYSEX = 0xF0,
+    MTHD = 256, MTRK, TRKEND, ARB, MINOR, MAJOR,
+    CH, NOTE, VAL, CON, PROG,
+    INT, STRING, ERR = 270, NOTEVAL, EOL, META,
+    META_BASE = 274,
+    SEQNR = META_BASE + 0x00,
+    TEXT = META_BASE + 0x01, COPYRIGHT, SEQNAME, INSTRNAME, LYRIC, MARKER, CUE,
+    TEMPO = META_BASE + 0x51,
+    SMPTE = META_BASE + 0x54,
+    TIMESIG = META_BASE + 0x58,
+    KEYSIG = META_BASE + 0x59,
+    SEQSPEC = META_BASE + 0x7F,
+};
+
+struct Keyword {
+    const char *name; // as the printer writes it; matched in any case
+    int code;
+};
+
+// Every keyword and field name (field names include their '='), in the
+// scanner's priority order; ends with {nullptr, 0}.
+extern const Keyword Keywords[];
+
+// Code of the keyword `text` of `len` characters (any case), or ERR.
+int keyword_code(const char *text, int len);
+
+// Note names: Notes[v % 12] followed by v / 12 (60 is c5).
+extern const char *const Notes[12];
+// Value of a note-name token such as "c#5", "Bb4" or "c-1".
+long note_value(const char *text);
+
+// Exponent written for a time-signature denominator d: the number of
+// doublings from 1 to the first power of two not below d (0 for d <= 1).
+int denom_exponent(long d);
+
+// Time base.
+extern int Clicks;  // the header's division
+extern int Beat;    // ticks per beat
+extern int Measure; // beats per measure
+extern int M0;      // measure number of the origin
+extern long T0;     // absolute tick of the origin
+
+// Resets the time base for a file whose division is `clicks`.
+void timebase_init(int clicks);
+// Absolute tick of measure m, beat b, tick k.
+long mbt_to_ticks(long m, long b, long k);
+// Splits absolute tick t into measure, beat and tick; returns 0 (and leaves
+// the outputs alone) when the time base has a zero Beat or Measure.
+int ticks_to_mbt(long t, long *m, long *b, long *k);
+// Applies a time signature n/d at tick t. A zero or negative d changes
+// nothing and returns 0; a zero Beat * Measure keeps M0; otherwise 1.
+int timesig_update(long t, long n, long d);
+
+#endif

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs every test. Installs the Debian packages it needs when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+. ./tools/deps.sh
+install_deps
+
+jobs=$(nproc 2>/dev/null || echo 2)
+corpus=${MIDI_CORPUS_DIR:-}
+if [ -z "$corpus" ] && [ -d ../shared/corpus/midi ]; then corpus=$(cd ../shared/corpus/midi && pwd); fi
+
+cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIDI_CORPUS_DIR="$corpus"
+cmake --build build/plain -j "$jobs"
+ctest --test-dir build/plain --output-on-failure -j "$jobs"
+
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWITH_OCTAVE=OFF -DMIDI_CORPUS_DIR="$corpus"
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
