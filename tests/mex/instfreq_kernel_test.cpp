@@ -1,0 +1,4 @@
+// Tests of instfreq_kernel against the test host.
+#include "mex.h"
+
+#include <gtest/gtest.h>
