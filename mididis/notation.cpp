@@ -100,15 +100,30 @@ long mbt_to_ticks(long m, long b, long k)
     return (long)t;
 }
 
+// Truncating division and remainder that wrap instead of overflowing for
+// the one quotient that does not fit (the least value divided by -1); b != 0.
+static long long tdiv(long long a, long long b)
+{
+    return b == -1 ? (long long)(0ULL - (unsigned long long)a) : a / b;
+}
+
+static long long tmod(long long a, long long b) { return b == -1 ? 0 : a % b; }
+
+// Wrapping difference of two ticks: times come from unchecked delta sums.
+static long long tdiff(long t, long t0)
+{
+    return (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)t0);
+}
+
 int ticks_to_mbt(long t, long *m, long *b, long *k)
 {
     if (Beat == 0 || Measure == 0)
         return 0;
-    long long d = (long long)t - (long long)T0;
-    long long q = d / Beat;
-    *m = (long)(q / Measure + M0);
-    *b = (long)(q % Measure);
-    *k = (long)(d % Beat);
+    long long d = tdiff(t, T0);
+    long long q = tdiv(d, Beat);
+    *m = (long)((unsigned long long)tdiv(q, Measure) + (unsigned long long)(long long)M0);
+    *b = (long)tmod(q, Measure);
+    *k = (long)tmod(d, Beat);
     return 1;
 }
 
@@ -118,7 +133,7 @@ int timesig_update(long t, long n, long d)
         return 0;
     long long bm = (long long)Beat * Measure;
     if (bm != 0)
-        M0 = (int)(M0 + ((long long)t - (long long)T0) / bm);
+        M0 = (int)((unsigned long long)(long long)M0 + (unsigned long long)tdiv(tdiff(t, T0), bm));
     T0 = t;
     Measure = (int)n;
     Beat = (int)((long long)Clicks * 4 / d);

@@ -1,0 +1,13 @@
+// Opening a named file for either converter program, or giving up.
+//
+// efopen() returns the open stream; when the file cannot be opened it writes
+// "*** ERROR *** Cannot open '<name>'!" and the system's reason on standard
+// error and ends the process with status 1.
+#ifndef EFOPEN_H
+#define EFOPEN_H
+
+#include <cstdio>
+
+FILE *efopen(const char *name, const char *mode);
+
+#endif

@@ -1,0 +1,524 @@
+// mididis: prints a Standard MIDI File as the line-oriented text notation
+// that midiasm reads back.
+//
+// The driver scans the options, opens the input (a named file or standard
+// input, as raw bytes) and the output (standard output, or a named file),
+// installs the printer's callbacks in the reader's hook table and runs the
+// reader once. Each callback writes one line (or a folded group of lines).
+// Output goes through stdio with unlocked byte writes and a small formatter
+// for the few conversions the line formats use, so that large files print
+// fast while the format strings stay the layout.
+#include "mididis.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "crack.h"
+#include "efopen.h"
+#include "midifile.h"
+#include "notation.h"
+
+int fold = 0;
+int notes = 0;
+int times = 0;
+int TrksToDo = 1;
+int TrkNr = 0;
+
+const char *Onmsg = "On ch=%d n=%s v=%d\n";
+const char *Offmsg = "Off ch=%d n=%s v=%d\n";
+const char *PoPrmsg = "PoPr ch=%d n=%s v=%d\n";
+const char *Parmsg = "Par ch=%d c=%d v=%d\n";
+const char *Pbmsg = "Pb ch=%d v=%d\n";
+const char *PrChmsg = "PrCh ch=%d p=%d\n";
+const char *ChPrmsg = "ChPr ch=%d v=%d\n";
+
+void verbose_formats()
+{
+    Onmsg = "On ch=%d note=%s vol=%d\n";
+    Offmsg = "Off ch=%d note=%s vol=%d\n";
+    PoPrmsg = "PolyPr ch=%d note=%s val=%d\n";
+    Parmsg = "Param ch=%d con=%d val=%d\n";
+    Pbmsg = "Pb ch=%d val=%d\n";
+    PrChmsg = "ProgCh ch=%d prog=%d\n";
+    ChPrmsg = "ChanPr ch=%d val=%d\n";
+}
+
+// Names of text meta types 1-8; index 0 unused.
+static const char *const ttype[9] = {nullptr,     "Text",  "Copyright", "TrkName", "InstrName",
+                                     "Lyric",     "Marker", "Cue",      "Unrec"};
+
+FILE *F = nullptr;
+
+/* ------------------------------------------------------------ output */
+
+static inline void outc(int c) { putc_unlocked(c, stdout); }
+
+static void outs(const char *s)
+{
+    while (*s != '\0')
+        outc(*s++);
+}
+
+static void outnum(long v)
+{
+    char buf[24];
+    int i = sizeof buf;
+    // Negate as unsigned so that LONG_MIN prints too.
+    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+    do {
+        buf[--i] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0)
+        buf[--i] = '-';
+    while (i < (int)sizeof buf)
+        outc(buf[i++]);
+}
+
+static const char hexdigit[] = "0123456789abcdef";
+
+static inline void outhex2(int c)
+{
+    outc(hexdigit[(c >> 4) & 0xf]);
+    outc(hexdigit[c & 0xf]);
+}
+
+// printf for the conversions the line formats use: %d, %ld, %s, %02x, %%.
+static void outf(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    for (const char *p = fmt; *p != '\0'; p++) {
+        if (*p != '%') {
+            outc(*p);
+            continue;
+        }
+        switch (*++p) {
+        case 'd':
+            outnum(va_arg(ap, int));
+            break;
+        case 'l': // %ld
+            p++;
+            outnum(va_arg(ap, long));
+            break;
+        case 's':
+            outs(va_arg(ap, const char *));
+            break;
+        case '0': // %02x
+            p += 2;
+            outhex2(va_arg(ap, int));
+            break;
+        default: // %%
+            outc(*p);
+        }
+    }
+    va_end(ap);
+}
+
+/* ------------------------------------------------------------ printer */
+
+static void prtime()
+{
+    long m, b, k;
+    // A time base with a zero beat or measure has no measure form: absolute
+    // ticks are printed instead.
+    if (times && ticks_to_mbt(Mf_currtime, &m, &b, &k))
+        outf("%ld:%ld:%ld ", m, b, k);
+    else
+        outf("%ld ", Mf_currtime);
+}
+
+// Writes the decimal digits of v >= 0 at the end of buf; returns the start.
+static char *digits(char *end, unsigned v)
+{
+    do {
+        *--end = (char)('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return end;
+}
+
+static char *mknote(int key)
+{
+    static char buf[16]; // keys are bytes (at most "b21"), but any int fits
+    unsigned u = (unsigned)key;
+    if (key < 0) // not from the reader; printed as a plain number
+        return std::snprintf(buf, sizeof buf, "%d", key), buf;
+    char *end = buf + sizeof buf - 1;
+    *end = '\0';
+    if (!notes)
+        return digits(end, u);
+    char *p = digits(end, u / 12);
+    const char *name = Notes[u % 12];
+    size_t len = std::strlen(name);
+    p -= len;
+    std::memcpy(p, name, len);
+    return p;
+}
+
+static void prtext(const unsigned char *p, int leng)
+{
+    outc('"');
+    int n = 25;
+    for (int i = 0; i < leng; i++) {
+        int c = p[i];
+        if (fold && n >= fold) {
+            outs("\\\n\t");
+            n = 13;
+            if (c == ' ') {
+                // The reader skips blanks after a continuation; "\ " is a space.
+                outc('\\');
+                n = 14;
+            }
+        }
+        switch (c) {
+        case 0:
+            outs("\\0");
+            n += 2;
+            break;
+        case '\n':
+            outs("\\n");
+            n += 2;
+            break;
+        case '\r':
+            outs("\\r");
+            n += 2;
+            break;
+        case '"':
+        case '\\':
+            outc('\\');
+            outc(c);
+            n += 2;
+            break;
+        default:
+            if (c >= 0x20 && c <= 0x7e) {
+                outc(c);
+                n++;
+            } else {
+                outs("\\x");
+                outhex2(c);
+                n += 4;
+            }
+        }
+    }
+    outs("\"\n");
+}
+
+static void prhex(const unsigned char *p, int leng)
+{
+    int n = 25;
+    for (int i = 0; i < leng; i++) {
+        if (fold && n >= fold) {
+            outs("\\\n\t");
+            outhex2(p[i]);
+            n = 14;
+        } else {
+            outc(' ');
+            outhex2(p[i]);
+            n += 3;
+        }
+    }
+    outc('\n');
+}
+
+static void myheader(int format, int ntrks, int division)
+{
+    if (division & 0x8000) {
+        times = 0; // SMPTE time has no measures
+        outf("MFile %d %d %d %d\n", format, ntrks, (int)(signed char)((division >> 8) & 0xff),
+             division & 0xff);
+    } else {
+        outf("MFile %d %d %d\n", format, ntrks, division);
+    }
+    if (format > 2) {
+        std::fprintf(stderr, "Can't deal with format %d files\n", format);
+        std::exit(1);
+    }
+    Clicks = division;
+    Beat = division;
+    TrksToDo = ntrks;
+}
+
+static void mytrstart()
+{
+    outs("MTrk\n");
+    TrkNr++;
+}
+
+static void mytrend()
+{
+    outs("TrkEnd\n");
+    TrksToDo--;
+}
+
+static void mynon(int chan, int key, int vel)
+{
+    prtime();
+    outf(Onmsg, chan + 1, mknote(key), vel);
+}
+
+static void mynoff(int chan, int key, int vel)
+{
+    prtime();
+    outf(Offmsg, chan + 1, mknote(key), vel);
+}
+
+static void mypressure(int chan, int key, int pressure)
+{
+    prtime();
+    outf(PoPrmsg, chan + 1, mknote(key), pressure);
+}
+
+static void myparameter(int chan, int control, int value)
+{
+    prtime();
+    outf(Parmsg, chan + 1, control, value);
+}
+
+static void mypitchbend(int chan, int lsb, int msb)
+{
+    prtime();
+    outf(Pbmsg, chan + 1, msb * 128 + lsb);
+}
+
+static void myprogram(int chan, int program)
+{
+    prtime();
+    outf(PrChmsg, chan + 1, program);
+}
+
+static void mychanpressure(int chan, int pressure)
+{
+    prtime();
+    outf(ChPrmsg, chan + 1, pressure);
+}
+
+static void mysysex(int leng, char *mess)
+{
+    prtime();
+    outs("SysEx");
+    prhex((const unsigned char *)mess, leng);
+}
+
+static void myarbitrary(int leng, char *mess)
+{
+    prtime();
+    outs("Arb");
+    prhex((const unsigned char *)mess, leng);
+}
+
+static void mymmisc(int type, int leng, char *mess)
+{
+    prtime();
+    outf("Meta 0x%02x", type);
+    prhex((const unsigned char *)mess, leng);
+}
+
+static void mymspecial(int leng, char *mess)
+{
+    prtime();
+    outs("SeqSpec");
+    prhex((const unsigned char *)mess, leng);
+}
+
+static void mymtext(int type, int leng, char *mess)
+{
+    prtime();
+    if (type < 1 || type > 8)
+        outf("Meta 0x%02x ", type);
+    else if (type == 3 && TrkNr == 1)
+        outs("Meta SeqName ");
+    else
+        outf("Meta %s ", ttype[type]);
+    prtext((const unsigned char *)mess, leng);
+}
+
+static void mymseq(int num)
+{
+    prtime();
+    outf("SeqNr %d\n", num);
+}
+
+static void mymeot()
+{
+    prtime();
+    outs("Meta TrkEnd\n");
+}
+
+static void mykeysig(int sf, int mi)
+{
+    prtime();
+    if (sf > 127)
+        sf -= 256;
+    outf("KeySig %d %s\n", sf, mi ? "minor" : "major");
+}
+
+static void mytempo(long tempo)
+{
+    prtime();
+    outf("Tempo %ld\n", tempo);
+}
+
+// Writes 2 to the power e (e >= 0) in decimal, exactly, whatever its size.
+static void outpow2(int e)
+{
+    char digits[64] = {1}; // least significant first; 2^127 has 39 digits
+    int n = 1;
+    for (int i = 0; i < e; i++) {
+        int carry = 0;
+        for (int j = 0; j < n; j++) {
+            int d = digits[j] * 2 + carry;
+            digits[j] = (char)(d % 10);
+            carry = d / 10;
+        }
+        if (carry)
+            digits[n++] = (char)carry;
+    }
+    while (n > 0)
+        outc('0' + digits[--n]);
+}
+
+static void mytimesig(int nn, int dd, int cc, int bb)
+{
+    prtime();
+    outf("TimeSig %d/", nn);
+    outpow2(dd > 0 ? dd : 0);
+    outf(" %d %d\n", cc, bb);
+    // A denominator beyond a long gives a zero beat all the same.
+    long denom = dd <= 0 ? 1 : dd < 62 ? 1L << dd : LONG_MAX;
+    timesig_update(Mf_currtime, nn, denom);
+}
+
+static void mysmpte(int hr, int mn, int se, int fr, int ff)
+{
+    prtime();
+    outf("SMPTE %d %d %d %d %d\n", hr, mn, se, fr, ff);
+}
+
+void initfuncs()
+{
+    Mf_error = error;
+    Mf_header = myheader;
+    Mf_starttrack = mytrstart;
+    Mf_endtrack = mytrend;
+    Mf_on = mynon;
+    Mf_off = mynoff;
+    Mf_pressure = mypressure;
+    Mf_parameter = myparameter;
+    Mf_pitchbend = mypitchbend;
+    Mf_program = myprogram;
+    Mf_chanpressure = mychanpressure;
+    Mf_sysex = mysysex;
+    Mf_metamisc = mymmisc;
+    Mf_seqnum = mymseq;
+    Mf_eot = mymeot;
+    Mf_timesig = mytimesig;
+    Mf_smpte = mysmpte;
+    Mf_tempo = mytempo;
+    Mf_keysig = mykeysig;
+    Mf_sqspecific = mymspecial;
+    Mf_text = mymtext;
+    Mf_arbitrary = myarbitrary;
+}
+
+/* ------------------------------------------------------------ driver */
+
+int filegetc()
+{
+    int c = getc_unlocked(F);
+    return c == EOF ? -1 : c;
+}
+
+void error(const char *s)
+{
+    if (TrksToDo <= 0)
+        std::fprintf(stderr, "Error: Garbage at end\n");
+    else
+        std::fprintf(stderr, "Error: %s\n", s);
+}
+
+#ifndef MIDIDIS_NO_MAIN
+int main(int argc, char **argv)
+{
+    int status = 0;
+    Mf_nomerge = 1;
+    int flag;
+    while ((flag = crack(argc, argv, "F|f|BbNnTtVvMm", 0)) != 0) {
+        switch (flag) {
+        case -1:
+            std::exit(1);
+        case 'F':
+        case 'f':
+            if (*arg_option == '\0') {
+                fold = 80;
+            } else {
+                long v = std::strtol(arg_option, nullptr, 10);
+                fold = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+            }
+            break;
+        case 'B':
+        case 'b':
+        case 'T':
+        case 't':
+            times++;
+            break;
+        case 'N':
+        case 'n':
+            notes++;
+            break;
+        case 'V':
+        case 'v':
+            verbose_formats();
+            break;
+        case 'M':
+        case 'm':
+            Mf_nomerge = 0;
+            break;
+        }
+    }
+
+    if (arg_index < argc) {
+        F = efopen(argv[arg_index], "rb");
+        arg_index++;
+    } else {
+        F = std::freopen(nullptr, "rb", stdin);
+        if (F == nullptr)
+            F = stdin;
+    }
+    static char inbuf[1 << 16];
+    std::setvbuf(F, inbuf, _IOFBF, sizeof inbuf);
+
+    if (arg_index < argc && std::freopen(argv[arg_index], "w", stdout) == nullptr) {
+        error("Can't open output file");
+        // The run goes on so that input errors still show, but the text has
+        // nowhere to go, and the run has failed.
+        if (std::freopen("/dev/null", "w", stdout) == nullptr)
+            std::exit(1);
+        status = 1;
+    }
+    static char outbuf[1 << 16];
+    std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+
+    initfuncs();
+    Mf_getc = filegetc;
+    TrkNr = 0;
+    timebase_init(96);
+
+    mfread();
+
+    // A failed read or write must not pass for success.
+    if (std::ferror(F)) {
+        std::fprintf(stderr, "Error: %s\n", "Input file error");
+        status = 1;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Error: %s\n", "Output file error");
+        status = 1;
+    }
+    std::fclose(F);
+    std::exit(status);
+}
+#endif

@@ -1,0 +1,30 @@
+// State and callbacks of mididis's printer, shared by its driver and by the
+// tests and fuzz harness that run the printer in-process.
+//
+// The printer turns every chunk and event the MIDI file reader reports into
+// one line of the text notation on standard output. The time base (Clicks,
+// Beat, Measure, M0, T0) lives in the notation unit.
+#ifndef MIDIDIS_H
+#define MIDIDIS_H
+
+#include <cstdio>
+
+// Options, set by the driver before the read.
+extern int fold;  // width at which quoted text and hex data fold; 0 = never
+extern int notes; // non-zero: keys as note names
+extern int times; // non-zero: measure:beat:tick time stamps
+
+extern int TrksToDo; // announced tracks not yet finished (read by error())
+extern int TrkNr;    // current track, counting from 1
+
+// Channel-message formats: the short set, or the verbose one after -v.
+extern const char *Onmsg, *Offmsg, *PoPrmsg, *Parmsg, *Pbmsg, *PrChmsg, *ChPrmsg;
+void verbose_formats();
+
+extern FILE *F; // the MIDI input
+
+void initfuncs();
+int filegetc();
+void error(const char *s);
+
+#endif
