@@ -77,11 +77,14 @@
 %! assert (C(1:2, 1), [1; 2]);
 %! assert (sum (C), [15 3]);
 %! assert (C, chroma_ref (I, S, 12, [], rev));
-%! ## a supplied offset above 0.5 moves 440 Hz to a negative-going row: 48 - 0.75 -> 47
+%! ## a supplied offset above 0.5: 220 Hz (position 36) -> 36 - 0.75 + 0.5 -> 35,
+%! ## 27.5 * 2^(1/12) (position 1) -> 0, 13.75 Hz (position -12) -> -13 -> row 11;
+%! ## 27.5 Hz itself sits exactly at position 0, which is never corrected: row 0
 %! if (cur)
-%!   [C, off] = chroma_kernel ([440; 27.5], [1; 2], 12, 0.75);
-%!   Cw = zeros (12, 1); Cw(12) = 3;   # 27.5 Hz: 0 - 0.75 + 0.5 -> -1 -> row 11
+%!   [C, off] = chroma_kernel ([220; 27.5 * 2^(1/12); 13.75; 27.5], [1; 2; 4; 8], 12, 0.75);
+%!   Cw = zeros (12, 1); Cw(12) = 5; Cw(1) = 10;
 %!   assert (C, Cw);
+%!   assert (off, 0.75);
 %! endif
 
 ## Negative, infinite and NaN frequencies take no part: neither in the tuning
@@ -140,11 +143,12 @@
 ## fullest cell, so in-tune input is corrected by 0.005 only.
 %!test
 %! if (! cur)
-%!   I = 27.5 * 2 .^ (((0:23)' + 0.3) / 12);
+%!   I = 27.5 * 2 .^ (((1:24)' + 0.335) / 12);
 %!   C = chroma_kernel (I, ones (24, 1), 12);
 %!   assert (C, 2 * ones (12, 1));
 %!   [Cr, off] = chroma_ref (I, ones (24, 1), 12, [], rev);
-%!   assert (off, 0.305, 1e-12);
+%!   assert (off, 0.335, 1e-12);
+%!   assert (C, Cr);
 %! endif
 
 ## The inputs are never written.
