@@ -14,6 +14,7 @@
 HostFftMode hostFftMode = FFT_OK;
 int hostFftCalls = 0;
 std::vector<mwSize> hostFftCols;
+std::vector<double> hostFftFirstArg;
 std::string hostPrinted;
 
 namespace {
@@ -145,6 +146,8 @@ int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const ch
     const mxArray *x = prhs[0];
     if (!hasData(x) || x->sparse)
         throw std::logic_error("fft of an array without full double data");
+    if (hostFftCalls == 0)
+        hostFftFirstArg = x->re;
     ++hostFftCalls;
     hostFftCols.push_back(x->n);
     switch (hostFftMode) {
@@ -278,6 +281,7 @@ void hostReset()
     hostFftMode = FFT_OK;
     hostFftCalls = 0;
     hostFftCols.clear();
+    hostFftFirstArg.clear();
     hostPrinted.clear();
 }
 

@@ -80,6 +80,7 @@ enum HostFftMode { FFT_OK, FFT_FAIL, FFT_REAL_ONLY, FFT_NO_REAL };
 extern HostFftMode hostFftMode;
 extern int hostFftCalls;                 // "fft" calls since hostReset()
 extern std::vector<mwSize> hostFftCols;  // column count of each "fft" argument
+extern std::vector<double> hostFftFirstArg; // data of the first "fft" argument
 
 extern std::string hostPrinted;          // everything mexPrintf wrote
 
