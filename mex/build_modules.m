@@ -16,6 +16,8 @@ function names = build_modules (outdir)
     'boxoverlap_kernel', 'boxoverlap_kernel', {}
     'unitsum_kernel',    'unitsum_kernel',    {}
     'rowscale_kernel',   'rowscale_kernel',   {}
+    'pitchtrack_kernel', 'pitchtrack_kernel', {}   % marking rule: by platform
+    'chroma_kernel',     'chroma_kernel',     {}   % interface revision: by platform
   };
   if ~exist (outdir, 'dir')
     mkdir (outdir);
