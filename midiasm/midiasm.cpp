@@ -1,0 +1,601 @@
+// midiasm: reads the MIDI text notation and writes the Standard MIDI File it
+// describes. This unit holds the driver (options, streams, hooks) and the
+// track translator: translate() reads the header line and hands over to the
+// writer's mfwrite(), which calls mywritetrack() once per announced track;
+// that reads one track block record by record from the scanner (yylex) and
+// writes each record with one call of the writer's event functions.
+//
+// Range errors are reported through error() and the event is still written,
+// with the nearest valid value standing in so that the file stays a valid
+// MIDI file. Syntax errors are reported through prs_error() with the line
+// number and the offending token; inside a track block the record is then
+// abandoned by throwing Resync, caught by the track loop, which goes on with
+// the next line. Only plain values are live across that throw.
+#include "midiasm.h"
+
+#include "crack.h"
+#include "efopen.h"
+#include "midiasmlex.h"
+#include "midifile.h"
+#include "notation.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+FILE *F = nullptr;
+int Format = 0;
+int Ntrks = 0;
+
+static unsigned char data[5]; // data bytes of the current channel or fixed-size meta event
+static int chan;              // channel of the current record, 0-based
+
+// The data-field buffer, shared by every data field of the run; it only grows.
+static std::vector<unsigned char> buffer;
+static long bufsiz = 0; // usable size of buffer
+static long buflen = 0; // bytes of the current data field
+
+static int err_cont = 0; // inside a track block: an error abandons the record
+struct Resync {};        // thrown to the track loop's resume point
+
+// Largest number a variable-length quantity of 4 bytes holds.
+static const unsigned long MAX_VARLEN = 0x0FFFFFFF;
+
+void (*Quit_hook)(int) = nullptr;
+
+void quit(int status)
+{
+    if (Quit_hook != nullptr)
+        (*Quit_hook)(status);
+    std::exit(status);
+}
+
+void error(const char *msg) { std::fprintf(stderr, "Error: %s\n", msg); }
+
+long bankno(const char *text, int count)
+{
+    long v = 0;
+    for (int i = 0; i < count; i++) {
+        int c = (unsigned char)text[i];
+        int d = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : c - '1';
+        if (v > (LONG_MAX - 64) / 8) // beyond a long: the nearest long
+            return LONG_MAX;
+        v = v * 8 + d;
+    }
+    return v;
+}
+
+// putc_unlocked: one thread, and every byte of the file passes here.
+int fileputc(unsigned char c) { return putc_unlocked(c, F); }
+
+/* ---------------------------------------------------- reports and resync */
+
+// Reports a syntax problem at the token in hand and skips the rest of the
+// line; inside a track block the record is then abandoned.
+static void prs_error(const char *msg)
+{
+    std::fprintf(stderr, "%d: %s\n", eol_seen ? lineno - 1 : lineno, msg);
+    if (yyleng > 0 && yytext[0] != '\n')
+        std::fprintf(stderr, "*** %*s ***\n", yyleng, yytext);
+    for (int i = 0; i < 100; i++) {
+        int tok = yylex();
+        if (tok == EOL)
+            break;
+        if (tok == TOK_EOF)
+            quit(1);
+    }
+    if (err_cont)
+        throw Resync();
+}
+
+static void syntax() { prs_error("Syntax error"); }
+
+// The record must end here. The end of the input also ends it, so that a
+// last line without its line feed is not garbage.
+static void checkeol()
+{
+    if (eol_seen)
+        return;
+    int tok = yylex();
+    if (tok == EOL || tok == TOK_EOF)
+        return;
+    prs_error("Garbage deleted");
+    while (!eol_seen) {
+        tok = yylex();
+        if (tok == EOL || tok == TOK_EOF)
+            break;
+    }
+}
+
+/* ---------------------------------------------------------- field readers */
+
+static long getint(const char *what)
+{
+    if (yylex() != INT) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "Integer expected for %s", what);
+        error(msg);
+        yyval = 0;
+        return 0;
+    }
+    return yyval;
+}
+
+// A byte of a meta event. The printer writes these bytes as signed 8-bit
+// numbers, so -128..-1 stand for the bytes 0x80..0xFF.
+static long getbyte(const char *what)
+{
+    long v = getint(what);
+    if (v < -128 || v > 127) {
+        char msg[120];
+        std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", v, what);
+        error(msg);
+        v = 0;
+    }
+    return v;
+}
+
+// Reads "<field> <number>" and returns the number; a wrong token is a
+// syntax error.
+static long field(int code)
+{
+    if (yylex() != code || yylex() != INT)
+        syntax();
+    return yyval;
+}
+
+// The value of a channel-event field, or after `msg` the nearest value in
+// lo..hi: the file must not get a byte of 0x80 or more as a data byte.
+static long in_range(long v, long lo, long hi, const char *msg)
+{
+    if (v >= lo && v <= hi)
+        return v;
+    error(msg);
+    return v < lo ? lo : hi;
+}
+
+static void checkchan() { chan = (int)in_range(field(CH), 1, 16, "Chan must be between 1 and 16") - 1; }
+
+static void checknote()
+{
+    long v = 0;
+    int tok = yylex();
+    if (tok != NOTE)
+        syntax();
+    tok = yylex();
+    if (tok == INT)
+        v = yyval;
+    else if (tok == NOTEVAL)
+        v = note_value(yytext);
+    else
+        syntax();
+    data[0] = (unsigned char)in_range(v, 0, 127, "Note must be between 0 and 127");
+}
+
+static void checkval() { data[1] = (unsigned char)in_range(field(VAL), 0, 127, "Value must be between 0 and 127"); }
+
+static void checkcon()
+{
+    data[0] = (unsigned char)in_range(field(CON), 0, 127, "Controller must be between 0 and 127");
+}
+
+static void checkprog()
+{
+    data[0] = (unsigned char)in_range(field(PROG), 0, 127, "Program number must be between 0 and 127");
+}
+
+static void splitval()
+{
+    long v = in_range(field(VAL), 0, 16383, "Value must be between 0 and 16383");
+    data[0] = (unsigned char)(v & 0x7F);
+    data[1] = (unsigned char)(v >> 7);
+}
+
+static void get16val()
+{
+    long v = field(VAL);
+    if ((unsigned long)v > 65535)
+        error("Value must be between 0 and 65535");
+    data[0] = (unsigned char)((v >> 8) & 0xFF);
+    data[1] = (unsigned char)(v & 0xFF);
+}
+
+/* ------------------------------------------------------------ data fields */
+
+// Makes the buffer hold at least `need` bytes. The capacity doubles as it
+// grows, so a long field is not copied over and over.
+static void growbuf(long need)
+{
+    if (need <= bufsiz)
+        return;
+    long n = bufsiz + 128;
+    if (n < need)
+        n = (need + 127) / 128 * 128;
+    try {
+        if ((size_t)n > buffer.capacity())
+            buffer.reserve(buffer.capacity() * 2 > (size_t)n ? buffer.capacity() * 2 : (size_t)n);
+        buffer.resize((size_t)n);
+    } catch (const std::bad_alloc &) {
+        error("Out of memory");
+        quit(1);
+    } catch (const std::length_error &) {
+        error("Out of memory");
+        quit(1);
+    }
+    bufsiz = n;
+}
+
+static void addbyte(unsigned char b)
+{
+    if (buflen >= bufsiz)
+        growbuf(bufsiz + 128);
+    buffer[(size_t)buflen++] = b;
+}
+
+static int xdigit(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes the string token in hand (escapes and continuations) into buffer.
+static void string_bytes()
+{
+    long n = yyleng - 1; // without the closing quote
+    growbuf(n);
+    const char *s = yytext;
+    long i = 0;
+    while (i < n) {
+        char c = s[i++];
+        if (c != '\\') {
+            buffer[(size_t)buflen++] = (unsigned char)c;
+            continue;
+        }
+        if (i >= n)
+            break;
+        c = s[i++];
+        switch (c) {
+        case 'n': buffer[(size_t)buflen++] = 0x0A; break;
+        case 'r': buffer[(size_t)buflen++] = 0x0D; break;
+        case 't': buffer[(size_t)buflen++] = 0x09; break;
+        case '0': buffer[(size_t)buflen++] = 0x00; break;
+        case 'x': {
+            // Exactly two hex digits; anything less is no byte.
+            int hi = i < n ? xdigit((unsigned char)s[i]) : -1;
+            int lo = i + 1 < n ? xdigit((unsigned char)s[i + 1]) : -1;
+            if (hi < 0 || lo < 0)
+                prs_error("Illegal \\x in string");
+            buffer[(size_t)buflen++] = (unsigned char)(hi * 16 + lo);
+            i += 2;
+            break;
+        }
+        case '\n':
+        case '\r':
+            while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
+                i++;
+            break;
+        default: buffer[(size_t)buflen++] = (unsigned char)c; break;
+        }
+    }
+}
+
+// Reads a data field, a string or hex bytes up to the end of the line, into
+// buffer and buflen.
+static void gethex()
+{
+    buflen = 0;
+    do_hex = 1;
+    int tok = yylex();
+    if (tok == STRING) {
+        string_bytes();
+    } else if (tok == INT) {
+        while (tok == INT) {
+            if ((unsigned long)buflen > MAX_VARLEN)
+                prs_error("Data field too long");
+            addbyte((unsigned char)(yyval & 0xFF));
+            tok = yylex();
+        }
+        if (tok != EOL && tok != TOK_EOF)
+            prs_error("Unknown hex input");
+    } else {
+        prs_error("String or hex input expected");
+    }
+    if ((unsigned long)buflen > MAX_VARLEN)
+        prs_error("Data field too long");
+}
+
+/* --------------------------------------------------------- event records */
+
+// Delta time of an event at tick t; *prev is the time of the previous event
+// in the file. A time going backwards is written with delta 0, a gap too
+// long for a 4-byte variable-length number with the longest one; *prev
+// follows the time actually written.
+static unsigned long take_delta(long t, long *prev)
+{
+    if (t < *prev) {
+        error("Time lower than the previous event's: written with delta time 0");
+        return 0;
+    }
+    unsigned long d = (unsigned long)t - (unsigned long)*prev;
+    if (d > MAX_VARLEN) {
+        error("Delta time above 268435455: written as 268435455");
+        d = MAX_VARLEN;
+    }
+    *prev = (long)((unsigned long)*prev + d);
+    return d;
+}
+
+static void write_channel(long t, long *prev, int status, int count)
+{
+    mf_w_midi_event(take_delta(t, prev), (unsigned)status, (unsigned)chan, data, (unsigned long)count);
+}
+
+static void write_meta(long t, long *prev, int type, unsigned char *bytes, long count)
+{
+    mf_w_meta_event(take_delta(t, prev), (unsigned char)type, bytes, (unsigned long)count);
+}
+
+// SysEx and Arb: the first data byte is the event's status byte, which must
+// be 0xF0 or 0xF7; a missing one is put in front.
+static void write_sysex(long t, long *prev, int keyword)
+{
+    if (buflen == 0) {
+        error(keyword == SYSEX ? "SysEx without data bytes: nothing written"
+                               : "Arb without data bytes: nothing written");
+        return;
+    }
+    if (buffer[0] != 0xF0 && buffer[0] != 0xF7) {
+        error(keyword == SYSEX ? "SysEx data must begin with F0 or F7: F0 put in front"
+                               : "Arb data must begin with F0 or F7: F7 put in front");
+        growbuf(buflen + 1);
+        for (long i = buflen; i > 0; i--)
+            buffer[(size_t)i] = buffer[(size_t)i - 1];
+        buffer[0] = keyword == SYSEX ? 0xF0 : 0xF7;
+        buflen++;
+    }
+    mf_w_sysex_event(take_delta(t, prev), buffer.data(), (unsigned long)buflen);
+}
+
+// One event record; `first` is the number that began the line.
+static void event(long first, long *prev)
+{
+    long t = first;
+    int tok = yylex();
+    if (tok == SEPARATOR) {
+        if (yylex() != INT)
+            prs_error("Illegal time value");
+        long beat = yyval;
+        if (yylex() != SEPARATOR || yylex() != INT)
+            prs_error("Illegal time value");
+        t = mbt_to_ticks(first, beat, yyval);
+        tok = yylex();
+    }
+
+    switch (tok) {
+    case NOTEON:
+    case NOTEOFF:
+    case POPR:
+        checkchan();
+        checknote();
+        checkval();
+        write_channel(t, prev, tok, 2);
+        break;
+    case PAR:
+        checkchan();
+        checkcon();
+        checkval();
+        write_channel(t, prev, PAR, 2);
+        break;
+    case PRCH:
+        checkchan();
+        checkprog();
+        write_channel(t, prev, PRCH, 1);
+        break;
+    case CHPR:
+        checkchan();
+        checkval();
+        data[0] = data[1];
+        write_channel(t, prev, CHPR, 1);
+        break;
+    case PB:
+        checkchan();
+        splitval();
+        write_channel(t, prev, PB, 2);
+        break;
+    case SYSEX:
+    case ARB:
+        gethex();
+        write_sysex(t, prev, tok);
+        break;
+    case META: {
+        int type = 0;
+        tok = yylex();
+        if (tok == TRKEND)
+            type = 0x2F;
+        else if (tok == INT)
+            type = (int)(yyval & 0xFF);
+        else if (tok >= TEXT && tok <= CUE)
+            type = tok - META_BASE;
+        else
+            prs_error("Illegal Meta type");
+        if (type == 0x2F)
+            buflen = 0;
+        else
+            gethex();
+        write_meta(t, prev, type, buffer.data(), buflen);
+        break;
+    }
+    case SEQNR:
+        get16val();
+        write_meta(t, prev, 0x00, data, 2);
+        break;
+    case TEMPO:
+        if (yylex() != INT)
+            syntax();
+        mf_w_tempo(take_delta(t, prev), (unsigned long)yyval);
+        break;
+    case SMPTE:
+        for (int i = 0; i < 5; i++)
+            data[i] = (unsigned char)(getbyte("SMPTE") & 0xFF);
+        write_meta(t, prev, 0x54, data, 5);
+        break;
+    case TIMESIG: {
+        if (yylex() != INT)
+            syntax();
+        long n = yyval;
+        if (yylex() != SEPARATOR)
+            syntax();
+        long d = getbyte("Denom");
+        long c = getbyte("clocks per click");
+        long b = getbyte("32nd notes per 24 clocks");
+        int e = denom_exponent(d);
+        if (d != (1L << e))
+            error("Illegal TimeSig");
+        data[0] = (unsigned char)(n & 0xFF);
+        data[1] = (unsigned char)e;
+        data[2] = (unsigned char)(c & 0xFF);
+        data[3] = (unsigned char)(b & 0xFF);
+        write_meta(t, prev, 0x58, data, 4);
+        timesig_update(t, n, d); // a denominator of 0 leaves the time base alone
+        break;
+    }
+    case KEYSIG: {
+        long k = getint("Keysig");
+        if (k < -7 || k > 7)
+            error("Key Sig must be between -7 and 7");
+        tok = yylex();
+        if (tok != MINOR && tok != MAJOR)
+            syntax();
+        data[0] = (unsigned char)(k & 0xFF);
+        data[1] = tok == MINOR ? 1 : 0;
+        write_meta(t, prev, 0x59, data, 2);
+        break;
+    }
+    case SEQSPEC:
+        gethex();
+        write_meta(t, prev, 0x7F, buffer.data(), buflen);
+        break;
+    default:
+        prs_error("Unknown input");
+    }
+    checkeol();
+}
+
+/* ------------------------------------------------------- tracks and file */
+
+int mywritetrack(int)
+{
+    int tok;
+    while ((tok = yylex()) == EOL) {
+    }
+    if (tok != MTRK)
+        prs_error("Missing MTrk");
+    checkeol();
+
+    long prev = 0; // time of the last event written in this track
+    for (;;) {
+        err_cont = 1;
+        try {
+            tok = yylex();
+            switch (tok) {
+            case EOL:
+                break;
+            case TRKEND:
+                err_cont = 0;
+                checkeol();
+                return 1;
+            case TOK_EOF:
+                err_cont = 0;
+                error("Unexpected EOF");
+                return -1;
+            case MTRK:
+                prs_error("Unexpected MTrk");
+                break;
+            case INT:
+                event(yyval, &prev);
+                break;
+            default:
+                prs_error("Unknown input");
+            }
+        } catch (const Resync &) {
+            // the record is abandoned; go on with the next line
+        }
+    }
+}
+
+void translate()
+{
+    err_cont = 0;
+    if (yylex() != MTHD) {
+        std::fprintf(stderr, "Missing MFile - can't continue\n");
+        quit(1);
+    }
+    Format = (int)getint("MFile format");
+    long ntrks = getint("MFile #tracks");
+    if (ntrks < 0 || ntrks > 65535) {
+        // The header holds 16 bits: more tracks than it says would not be read back.
+        char msg[120];
+        std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", ntrks, "MFile #tracks");
+        error(msg);
+        ntrks = ntrks < 0 ? 0 : 65535;
+    }
+    Ntrks = (int)ntrks;
+    long clicks = getint("MFile Clicks");
+    if (clicks < 0) // SMPTE: minus frames per second, then ticks per frame
+        clicks = getint("MFile SMPTE division") | ((clicks & 0xFF) << 8);
+    Clicks = (int)clicks;
+    Beat = Clicks;
+    checkeol();
+    mfwrite(Format, Ntrks, Clicks, F);
+}
+
+/* ------------------------------------------------------------------ main */
+
+#ifndef MIDIASM_NO_MAIN
+int main(int argc, char **argv)
+{
+    int c;
+    while ((c = crack(argc, argv, "Rr", 0)) != 0) {
+        if (c == -1)
+            std::exit(1);
+        if (c == 'R' || c == 'r')
+            Mf_RunStat = 1;
+    }
+
+    yyin = stdin;
+    if (arg_index < argc) {
+        yyin = efopen(argv[arg_index], "r");
+        arg_index++;
+    }
+    if (arg_index < argc)
+        F = efopen(argv[arg_index], "wb");
+    else
+        F = fdopen(fileno(stdout), "wb");
+    if (F == nullptr) {
+        error("Cannot write to standard output");
+        std::exit(1);
+    }
+
+    Mf_putc = fileputc;
+    Mf_wtrack = mywritetrack;
+    Mf_error = error; // the writer's failures say why
+    timebase_init(96);
+
+    translate();
+
+    if (std::fclose(F) != 0) { // the last bytes are written only now
+        error("error writing");
+        std::exit(1);
+    }
+    std::fclose(yyin);
+    std::exit(0);
+}
+#endif

@@ -1,0 +1,563 @@
+// Scanner of the MIDI text notation for midiasm (interface in midiasmlex.h).
+//
+// One function, yylex(), runs the rule table below: at each position every
+// rule that is active in the current state and can start with the byte there
+// is tried, the longest match wins and, between equally long matches, the rule
+// listed first. The winner's action then returns a token or goes on scanning.
+// The input is read in blocks into a buffer that always holds the rest of the
+// current line: no rule matches across a line feed, so that is all any match
+// can look at, and a long line (a 16 MB data field) is read once, not copied
+// over and over.
+//
+// Bytes 0x80-0xFF and 0x00 belong to no character class: inside a string they
+// stand for themselves, elsewhere each is a single unrecognised character.
+#include "midiasmlex.h"
+
+#include "midiasm.h"
+#include "notation.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+FILE *yyin = nullptr;
+static char Empty_text[1] = "";
+char *yytext = Empty_text;
+int yyleng = 0;
+long yyval = 0;
+int lineno = 1;
+int eol_seen = 0;
+int do_hex = 0;
+
+/* ------------------------------------------------------ character classes */
+
+enum {
+    C_BLANK = 1,   // space, tab, carriage return
+    C_DIGIT = 2,   // 0-9
+    C_HEX = 4,     // 0-9 a-f A-F
+    C_LETTER = 8,  // a-z A-Z
+    C_BANK = 16,   // 1-8 a-h A-H
+    C_NOTE = 32,   // a-g A-G
+    C_GZ = 64,     // g-z G-Z
+    C_ACCID = 128, // # + - b B: the accidental of a note name
+};
+
+static unsigned char Cclass[256];
+
+static void init_classes()
+{
+    Cclass[(unsigned char)' '] = Cclass[(unsigned char)'\t'] = Cclass[(unsigned char)'\r'] = C_BLANK;
+    for (int c = '0'; c <= '9'; c++)
+        Cclass[c] |= C_DIGIT | C_HEX;
+    for (int c = '1'; c <= '8'; c++)
+        Cclass[c] |= C_BANK;
+    for (int i = 0; i < 26; i++) {
+        unsigned char m = C_LETTER;
+        if (i < 6)
+            m |= C_HEX;
+        if (i < 7)
+            m |= C_NOTE;
+        if (i < 8)
+            m |= C_BANK;
+        if (i >= 6)
+            m |= C_GZ;
+        Cclass['a' + i] |= m;
+        Cclass['A' + i] |= m;
+    }
+    Cclass[(unsigned char)'#'] |= C_ACCID;
+    Cclass[(unsigned char)'+'] |= C_ACCID;
+    Cclass[(unsigned char)'-'] |= C_ACCID;
+    Cclass[(unsigned char)'b'] |= C_ACCID;
+    Cclass[(unsigned char)'B'] |= C_ACCID;
+}
+
+static inline bool is(unsigned char c, int cls) { return (Cclass[c] & cls) != 0; }
+
+static inline int lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+static int hexval(unsigned char c) { return is(c, C_DIGIT) ? c - '0' : lower(c) - 'a' + 10; }
+
+/* ----------------------------------------------------------- input buffer */
+
+static const size_t BLOCK = 16384;
+
+static std::vector<char> Inbuf; // bytes read from the input
+static size_t Pos;               // first byte not yet scanned
+static size_t Eol;               // one past the line feed ending the current line (or Len at the end of input)
+static size_t Len;               // bytes in Inbuf
+static bool At_eof;              // the input has no more bytes
+static bool Started;
+
+// The string state's text, kept across the matches that make up one string.
+static std::vector<char> Kept;
+// Storage of yytext for every other token.
+static std::vector<char> Text;
+
+// A token can be as long as a line; beyond this the input is not notation.
+static const size_t MAX_TOKEN = 0x3FFFFFFF;
+
+[[noreturn]] static void out_of_memory()
+{
+    error("Out of memory");
+    quit(1);
+}
+
+// Makes [Pos, Eol) the rest of the current line, reading blocks as needed.
+static void next_line()
+{
+    size_t scanned = Pos;
+    for (;;) {
+        const char *lf = Len > scanned ? (const char *)std::memchr(Inbuf.data() + scanned, '\n', Len - scanned)
+                                       : nullptr;
+        if (lf != nullptr) {
+            Eol = (size_t)(lf - Inbuf.data()) + 1;
+            return;
+        }
+        scanned = Len;
+        if (At_eof) {
+            Eol = Len;
+            return;
+        }
+        if (Pos > 0) { // drop what was scanned before reading more
+            std::memmove(Inbuf.data(), Inbuf.data() + Pos, Len - Pos);
+            Len -= Pos;
+            scanned -= Pos;
+            Pos = 0;
+        }
+        if (Inbuf.size() - Len < BLOCK) {
+            if (Len > MAX_TOKEN)
+                out_of_memory();
+            try {
+                Inbuf.resize(Inbuf.size() * 2 > Len + BLOCK ? Inbuf.size() * 2 : Len + BLOCK);
+            } catch (const std::bad_alloc &) {
+                out_of_memory();
+            }
+        }
+        ssize_t n = read(fileno(yyin), Inbuf.data() + Len, BLOCK);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            std::fprintf(stderr, "input read error: %s\n", std::strerror(errno));
+            quit(1);
+        }
+        if (n == 0)
+            At_eof = true;
+        Len += (size_t)n;
+    }
+}
+
+/* ----------------------------------------------------------------- states */
+
+enum { NORMAL = 1, STRING_ST = 2, HEX = 4 };
+static int State = NORMAL;
+
+static void init_candidates();
+
+void yyrestart(FILE *f)
+{
+    static bool tables_made = false;
+    if (!tables_made) {
+        init_classes();
+        init_candidates();
+        tables_made = true;
+    }
+    yyin = f != nullptr ? f : stdin;
+    Pos = Eol = Len = 0;
+    At_eof = false;
+    Started = true;
+    State = NORMAL;
+    lineno = 1;
+    eol_seen = 0;
+    do_hex = 0;
+    yytext = Empty_text;
+    yyleng = 0;
+}
+
+/* --------------------------------------------------------------- matchers */
+// Each returns the length of the match at s (n bytes to the end of the line,
+// the line feed included), 0 for none.
+
+typedef size_t Matcher(const unsigned char *s, size_t n);
+
+static size_t run(const unsigned char *s, size_t n, size_t i, int cls)
+{
+    while (i < n && is(s[i], cls))
+        i++;
+    return i;
+}
+
+static size_t m_blank(const unsigned char *s, size_t) { return is(s[0], C_BLANK) ? 1 : 0; }
+
+static size_t m_comment(const unsigned char *s, size_t n) // '#' ... '\n'
+{
+    return s[0] == '#' && s[n - 1] == '\n' ? n : 0;
+}
+
+static int Kw_code; // code of the keyword m_keyword matched last
+
+static size_t m_keyword(const unsigned char *s, size_t n)
+{
+    size_t best = 0;
+    for (const Keyword *k = Keywords; k->name != nullptr; k++) {
+        if (lower(s[0]) != lower((unsigned char)k->name[0]))
+            continue;
+        size_t i = 1;
+        while (k->name[i] != '\0' && i < n && lower(s[i]) == lower((unsigned char)k->name[i]))
+            i++;
+        if (k->name[i] == '\0' && i > best) {
+            best = i;
+            Kw_code = k->code;
+        }
+    }
+    return best;
+}
+
+static size_t m_decimal(const unsigned char *s, size_t n) // [+-]?[0-9]+
+{
+    size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+    size_t j = run(s, n, i, C_DIGIT);
+    return j > i ? j : 0;
+}
+
+static size_t m_hexnum(const unsigned char *s, size_t n) // 0x[0-9a-f]+
+{
+    if (n < 3 || s[0] != '0' || lower(s[1]) != 'x')
+        return 0;
+    size_t j = run(s, n, 2, C_HEX);
+    return j > 2 ? j : 0;
+}
+
+static size_t m_bank(const unsigned char *s, size_t n) // $[1-8a-h]+
+{
+    size_t j = s[0] == '$' ? run(s, n, 1, C_BANK) : 0;
+    return j > 1 ? j : 0;
+}
+
+static size_t m_hexbyte(const unsigned char *s, size_t n) // [0-9a-f]{1,2}
+{
+    if (!is(s[0], C_HEX))
+        return 0;
+    return n > 1 && is(s[1], C_HEX) ? 2 : 1;
+}
+
+static size_t m_note(const unsigned char *s, size_t n) // [a-g][#+b-]?[0-9]+
+{
+    if (!is(s[0], C_NOTE))
+        return 0;
+    size_t i = n > 1 && is(s[1], C_ACCID) ? 2 : 1;
+    size_t j = run(s, n, i, C_DIGIT);
+    return j > i ? j : 0;
+}
+
+static size_t m_quote(const unsigned char *s, size_t) { return s[0] == '"' ? 1 : 0; }
+
+static size_t m_strrun(const unsigned char *s, size_t n) // [^"\\\n]+
+{
+    size_t i = 0;
+    while (i < n && s[i] != '"' && s[i] != '\\' && s[i] != '\n')
+        i++;
+    return i;
+}
+
+static size_t m_escape(const unsigned char *s, size_t n) { return n >= 2 && s[0] == '\\' ? 2 : 0; }
+
+static size_t m_newline(const unsigned char *s, size_t) { return s[0] == '\n' ? 1 : 0; }
+
+static size_t m_continue(const unsigned char *s, size_t n) // \\[ \t\r]*\n
+{
+    if (s[0] != '\\')
+        return 0;
+    size_t i = run(s, n, 1, C_BLANK);
+    return i < n && s[i] == '\n' ? i + 1 : 0;
+}
+
+static size_t m_hexword(const unsigned char *s, size_t n) // [g-z][a-z]+
+{
+    if (!is(s[0], C_GZ))
+        return 0;
+    size_t j = run(s, n, 1, C_LETTER);
+    return j > 1 ? j : 0;
+}
+
+static size_t m_word(const unsigned char *s, size_t n) { return run(s, n, 0, C_LETTER); }
+
+static size_t m_any(const unsigned char *, size_t) { return 1; }
+
+/* ---------------------------------------------------------------- actions */
+// Each gets the matched text and returns a token code, or MORE to go on.
+
+static const int MORE = -1000;
+
+typedef int Action(const char *s, size_t len);
+
+static void set_text(const char *s, size_t len)
+{
+    Text.assign(s, s + len);
+    Text.push_back('\0');
+    yytext = Text.data();
+    yyleng = (int)len;
+}
+
+static void keep(const char *s, size_t len)
+{
+    if (Kept.size() + len > MAX_TOKEN)
+        out_of_memory();
+    try {
+        Kept.insert(Kept.end(), s, s + len);
+    } catch (const std::bad_alloc &) {
+        out_of_memory();
+    }
+}
+
+static void kept_text()
+{
+    keep("", 1);
+    yytext = Kept.data();
+    yyleng = (int)Kept.size() - 1;
+}
+
+// Decimal and hex values beyond a long read as the nearest long.
+static long decimal_value(const char *s) { return std::strtol(s, nullptr, 10); }
+
+static long hex_value(const char *s)
+{
+    unsigned long v = std::strtoul(s, nullptr, 16);
+    return v > (unsigned long)LONG_MAX ? LONG_MAX : (long)v;
+}
+
+static int a_skip(const char *, size_t) { return MORE; }
+
+static int a_comment(const char *, size_t)
+{
+    lineno++;
+    return MORE;
+}
+
+static int a_keyword(const char *s, size_t len)
+{
+    set_text(s, len);
+    return Kw_code;
+}
+
+static int a_decimal(const char *s, size_t len)
+{
+    set_text(s, len);
+    yyval = decimal_value(yytext);
+    return INT;
+}
+
+static int a_hexnum(const char *s, size_t len)
+{
+    set_text(s, len);
+    yyval = hex_value(yytext + 2);
+    return INT;
+}
+
+static int a_bank(const char *s, size_t len)
+{
+    set_text(s, len);
+    yyval = bankno(yytext + 1, yyleng - 1);
+    return INT;
+}
+
+static int a_hexbyte(const char *s, size_t len)
+{
+    set_text(s, len);
+    yyval = len == 1 ? hexval((unsigned char)s[0])
+                     : hexval((unsigned char)s[0]) * 16 + hexval((unsigned char)s[1]);
+    return INT;
+}
+
+static int a_note(const char *s, size_t len)
+{
+    set_text(s, len);
+    return NOTEVAL;
+}
+
+static int a_open_string(const char *, size_t)
+{
+    State = STRING_ST;
+    Kept.clear();
+    return MORE;
+}
+
+static int a_keep(const char *s, size_t len)
+{
+    keep(s, len);
+    return MORE;
+}
+
+static int a_close_string(const char *s, size_t len)
+{
+    keep(s, len);
+    State = NORMAL;
+    kept_text();
+    return STRING;
+}
+
+static int a_escape(const char *s, size_t len)
+{
+    keep(s, len);
+    if (s[1] == '\n')
+        lineno++;
+    return MORE;
+}
+
+static int a_unterminated(const char *s, size_t len)
+{
+    error("unterminated string");
+    keep(s, len);
+    lineno++;
+    eol_seen = 1;
+    State = NORMAL;
+    kept_text();
+    return EOL;
+}
+
+static int a_continuation(const char *, size_t)
+{
+    lineno++;
+    return MORE;
+}
+
+static int a_line_end(const char *s, size_t len)
+{
+    set_text(s, len);
+    lineno++;
+    eol_seen = 1;
+    State = NORMAL;
+    return EOL;
+}
+
+static int a_end_hex(const char *s, size_t len)
+{
+    set_text(s, len);
+    State = NORMAL;
+    return ERR;
+}
+
+static int a_unrecognised(const char *s, size_t len)
+{
+    set_text(s, len);
+    return ERR;
+}
+
+/* ------------------------------------------------------------- rule table */
+
+// What a rule's match can begin with: a character class, some single
+// characters, or anything (ANY) / anything but a line feed, quote or
+// backslash (STRCHAR).
+enum { ANY = 0x100, STRCHAR = 0x200 };
+
+struct Rule {
+    int states;
+    int first_class;         // C_* classes, ANY or STRCHAR
+    const char *first_chars; // further possible first characters
+    Matcher *match;
+    Action *action;
+};
+
+// ORDER: priority order; between matches of the same length the rule listed
+// first wins.
+static const Rule Rules[] = {
+    /*  1 */ {NORMAL | HEX, 0, " \t\r", m_blank, a_skip},
+    /*  2 */ {NORMAL | HEX, 0, "#", m_comment, a_comment},
+    /*  3 */ {NORMAL, C_LETTER, "/:", m_keyword, a_keyword},
+    /*  4 */ {NORMAL, C_DIGIT, "+-", m_decimal, a_decimal},
+    /*  5 */ {NORMAL, 0, "0", m_hexnum, a_hexnum},
+    /*  6 */ {NORMAL, 0, "$", m_bank, a_bank},
+    /*  7 */ {HEX, C_HEX, "", m_hexbyte, a_hexbyte},
+    /*  8 */ {NORMAL, C_NOTE, "", m_note, a_note},
+    /*  9 */ {NORMAL | HEX, 0, "\"", m_quote, a_open_string},
+    /* 10 */ {STRING_ST, STRCHAR, "", m_strrun, a_keep},
+    /* 11 */ {STRING_ST, 0, "\"", m_quote, a_close_string},
+    /* 12 */ {STRING_ST, 0, "\\", m_escape, a_escape},
+    /* 13 */ {STRING_ST, 0, "\n", m_newline, a_unterminated},
+    /* 14 */ {NORMAL | HEX, 0, "\\", m_continue, a_continuation},
+    /* 15 */ {NORMAL | HEX, 0, "\n", m_newline, a_line_end},
+    /* 16 */ {HEX, C_GZ, "", m_hexword, a_end_hex},
+    /* 17 */ {HEX, ANY, "", m_any, a_end_hex},
+    /* 18 */ {NORMAL, C_LETTER, "", m_word, a_unrecognised},
+    /* 19 */ {NORMAL, ANY, "", m_any, a_unrecognised},
+};
+static const int NRULES = (int)(sizeof Rules / sizeof Rules[0]);
+
+// For each state and first byte, the rules worth trying, in priority order
+// (-1 ends the list). Only saves time: a rule left out could not match.
+static const int MAXCAND = 8;
+static signed char Cand[3][256][MAXCAND];
+
+static int state_index(int st) { return st == NORMAL ? 0 : st == STRING_ST ? 1 : 2; }
+
+static bool can_start(const Rule &r, unsigned char c)
+{
+    if (r.first_class & ANY)
+        return true;
+    if (r.first_class & STRCHAR)
+        return c != '"' && c != '\\' && c != '\n';
+    if (is(c, r.first_class & 0xFF))
+        return true;
+    return c != '\0' && std::strchr(r.first_chars, c) != nullptr;
+}
+
+static void init_candidates()
+{
+    static const int states[3] = {NORMAL, STRING_ST, HEX};
+    for (int si = 0; si < 3; si++)
+        for (int c = 0; c < 256; c++) {
+            int k = 0;
+            for (int r = 0; r < NRULES; r++)
+                if ((Rules[r].states & states[si]) && can_start(Rules[r], (unsigned char)c))
+                    Cand[si][c][k++] = (signed char)r;
+            Cand[si][c][k] = -1;
+        }
+}
+
+/* ------------------------------------------------------------------ yylex */
+
+int yylex()
+{
+    if (do_hex) {
+        State = HEX;
+        do_hex = 0;
+    }
+    eol_seen = 0;
+    if (!Started)
+        yyrestart(yyin);
+
+    for (;;) {
+        if (Pos == Eol)
+            next_line();
+        if (Pos == Eol) { // end of input
+            yytext = Empty_text;
+            yyleng = 0;
+            if (State == STRING_ST)
+                error("EOF in string");
+            return TOK_EOF;
+        }
+        const unsigned char *s = (const unsigned char *)Inbuf.data() + Pos;
+        size_t n = Eol - Pos;
+
+        int best = -1;
+        size_t bestlen = 0;
+        for (const signed char *r = Cand[state_index(State)][s[0]]; *r >= 0; r++) {
+            size_t len = Rules[*r].match(s, n);
+            if (len > bestlen) {
+                bestlen = len;
+                best = *r;
+            }
+        }
+        if (best < 0) { // only a backslash that ends the input inside a string
+            std::fprintf(stderr, "flex scanner jammed\n");
+            quit(1);
+        }
+        Pos += bestlen;
+        int tok = Rules[best].action((const char *)s, bestlen);
+        if (tok != MORE)
+            return tok;
+    }
+}

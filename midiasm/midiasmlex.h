@@ -1,0 +1,31 @@
+// Scanner of the MIDI text notation, for midiasm's track translator.
+//
+// yylex() returns the code of the next token (the codes of notation.h: a
+// channel keyword is its status byte, a meta keyword 274 plus its meta type,
+// -1 is the end of input) and leaves the token's text in yytext/yyleng and,
+// for numbers, its value in yyval. It counts lines in lineno and sets
+// eol_seen when the token it returns is a line end. Setting do_hex makes the
+// next call read a data field: digits are then hex bytes, keywords are not
+// recognised. The scanner reads yyin (standard input when null) in blocks
+// straight from its file descriptor; nothing else may read from that stream.
+#ifndef MIDIASMLEX_H
+#define MIDIASMLEX_H
+
+#include <cstdio>
+
+extern FILE *yyin;    // notation input; null at the first call: standard input
+extern char *yytext;  // text of the last token, NUL-terminated, valid until the next call
+extern int yyleng;    // characters in yytext
+extern long yyval;    // value of the last number token; other tokens leave it alone
+extern int lineno;    // line the scanner is on: line feeds consumed + 1
+extern int eol_seen;  // the token just returned is a line end
+extern int do_hex;    // set before the first token of a data field
+
+int yylex();
+
+// Starts scanning `f` afresh (standard input when null): the normal state,
+// line 1, an empty input buffer. The first yylex() does this on its own; a
+// test or a harness that scans several inputs in one process calls it.
+void yyrestart(FILE *f);
+
+#endif
