@@ -1,0 +1,447 @@
+// Golden tests of the mididis program: a MIDI file built byte by byte, the
+// command-line options, and the exact standard output, standard error and
+// exit status expected. Also the driver's stream handling (pipes, output
+// file, unopenable files) and the replay of the fuzzer's regression inputs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Exe = MIDIDIS_EXE;
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes header(int format, int ntrks, int division)
+{
+    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, (unsigned char)(format >> 8), (unsigned char)format,
+            (unsigned char)(ntrks >> 8), (unsigned char)ntrks, (unsigned char)(division >> 8),
+            (unsigned char)division};
+}
+
+Bytes track(const Bytes &body)
+{
+    size_t n = body.size();
+    Bytes t = {'M', 'T', 'r', 'k', (unsigned char)(n >> 24), (unsigned char)(n >> 16),
+               (unsigned char)(n >> 8), (unsigned char)n};
+    t.insert(t.end(), body.begin(), body.end());
+    return t;
+}
+
+Bytes cat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A format-0 file with one track holding `body`.
+Bytes one(const Bytes &body, int division = 96) { return cat(header(0, 1, division), track(body)); }
+
+void writefile(const std::string &name, const Bytes &b)
+{
+    std::ofstream f(name, std::ios::binary);
+    f.write((const char *)b.data(), (std::streamsize)b.size());
+}
+
+std::string readfile(const std::string &name)
+{
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Scratch files are named after the running test: ctest runs tests in parallel.
+std::string scratch(const char *ext)
+{
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string n = std::string("md_") + t->test_suite_name() + "_" + t->name();
+    for (char &c : n)
+        if (c == '/')
+            c = '_';
+    return n + ext;
+}
+
+struct Result {
+    std::string out, err;
+    int status; // exit status, or -1 when killed by a signal
+};
+
+// Runs a shell command line with standard output and error captured.
+Result sh(const std::string &cmd)
+{
+    const std::string o = scratch(".out"), e = scratch(".err");
+    int rc = std::system((cmd + " >" + o + " 2>" + e).c_str());
+    Result r;
+    r.out = readfile(o);
+    r.err = readfile(e);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
+
+Result run(const std::string &opts, const Bytes &midi)
+{
+    writefile(scratch(".mid"), midi);
+    return sh(Exe + " " + opts + " " + scratch(".mid"));
+}
+
+struct Case {
+    const char *name;
+    const char *opts;
+    Bytes midi;
+    const char *out;
+    const char *err;
+    int status;
+};
+
+class Prints : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Prints, ExactLines)
+{
+    const Case &c = GetParam();
+    Result r = run(c.opts, c.midi);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+}
+
+const Bytes NoteOn = one({0, 0x90, 60, 100});
+const Bytes Channels = one({0, 0x80, 61, 1, 1, 0x91, 62, 2, 2, 0xa2, 63, 3, 3, 0xb3, 7, 4, 4,
+                            0xc4, 5, 5, 0xd5, 6, 6, 0xef, 0x7f, 0x7f});
+const char *const ChannelsShort = "MFile 0 1 96\nMTrk\n"
+                                  "0 Off ch=1 n=61 v=1\n1 On ch=2 n=62 v=2\n"
+                                  "3 PoPr ch=3 n=63 v=3\n6 Par ch=4 c=7 v=4\n"
+                                  "10 PrCh ch=5 p=5\n15 ChPr ch=6 v=6\n21 Pb ch=16 v=16383\n"
+                                  "TrkEnd\n";
+const char *const ChannelsVerbose = "MFile 0 1 96\nMTrk\n"
+                                    "0 Off ch=1 note=61 vol=1\n1 On ch=2 note=62 vol=2\n"
+                                    "3 PolyPr ch=3 note=63 val=3\n6 Param ch=4 con=7 val=4\n"
+                                    "10 ProgCh ch=5 prog=5\n15 ChanPr ch=6 val=6\n"
+                                    "21 Pb ch=16 val=16383\nTrkEnd\n";
+
+// 480 ticks after a 3/4 signature at 0, and the plain 4/4 start.
+const Bytes Measures = one({0x83, 0x60, 0x90, 1, 1, 0, 0xff, 0x58, 4, 3, 2, 24, 8, 0x83, 0x60,
+                            0x90, 2, 2});
+const char *const MeasuresOut = "MFile 0 1 96\nMTrk\n1:1:0 On ch=1 n=1 v=1\n"
+                                "1:1:0 TimeSig 3/4 24 8\n2:2:0 On ch=1 n=2 v=2\nTrkEnd\n";
+
+// A 20-byte SysEx: f0, 01..12, f7.
+Bytes sysex20()
+{
+    Bytes b = {0, 0xf0, 19};
+    for (int i = 1; i < 19; i++)
+        b.push_back((unsigned char)i);
+    b.push_back(0xf7);
+    return one(b);
+}
+const char *const Sysex20Fold30 = "MFile 0 1 96\nMTrk\n0 SysEx f0 01\\\n"
+                                  "\t02 03 04 05 06 07 08\\\n"
+                                  "\t09 0a 0b 0c 0d 0e 0f\\\n"
+                                  "\t10 11 12 f7\nTrkEnd\n";
+const char *const Sysex20Flat = "MFile 0 1 96\nMTrk\n0 SysEx f0 01 02 03 04 05 06 07 08 09 0a 0b "
+                                "0c 0d 0e 0f 10 11 12 f7\nTrkEnd\n";
+
+// 60 hex bytes (f0, 58 x 0x11, f7): at 80 the lines hold 19, then 23 bytes.
+Bytes sysex60()
+{
+    Bytes b = {0, 0xf0, 59};
+    for (int i = 1; i < 59; i++)
+        b.push_back(0x11);
+    b.push_back(0xf7);
+    return one(b);
+}
+std::string sysex60out(const std::vector<int> &lines)
+{
+    std::string s = "MFile 0 1 96\nMTrk\n0 SysEx";
+    for (size_t l = 0; l < lines.size(); l++)
+        for (int i = 0; i < lines[l]; i++) {
+            bool first = l == 0 && i == 0;
+            bool last = l + 1 == lines.size() && i + 1 == lines[l];
+            s += (i == 0 && l > 0) ? "\\\n\t" : " ";
+            s += first ? "f0" : last ? "f7" : "11";
+        }
+    return s + "\nTrkEnd\n";
+}
+const std::string Sysex60At80 = sysex60out({19, 23, 18});
+const std::string Sysex60At60 = sysex60out({12, 17, 17, 14});
+const std::string Sysex60Flat = sysex60out({60});
+
+// Text with every kind of byte, folded so that a space falls after a break.
+const Bytes Texts = cat(
+    cat(header(1, 2, 96),
+        track({0, 0xff, 0x05, 3, 'a', '"', 'b', 0, 0xff, 0x01, 7, 0, '\n', '\r', '\\', 0xe9, 0x7f,
+               '\t', 0, 0xff, 0x03, 1, 'S', 0, 0xff, 0x08, 1, 'u', 0, 0xff, 0x0a, 1, 'x', 0, 0xff,
+               0x02, 1, 'c', 0, 0xff, 0x04, 1, 'i', 0, 0xff, 0x06, 1, 'm', 0, 0xff, 0x07, 1, 'q',
+               0, 0xff, 0x0f, 0})),
+    track({0, 0xff, 0x03, 1, 'T', 0, 0xff, 0x01, 8, 'a', 'b', 'c', 'd', 'e', ' ', 'g', 'h'}));
+const char *const TextsOut = "MFile 1 2 96\nMTrk\n"
+                             "0 Meta Lyric \"a\\\"b\"\n"
+                             "0 Meta Text \"\\0\\n\\r\\\\\\xe9\\x7f\\x09\"\n"
+                             "0 Meta SeqName \"S\"\n0 Meta Unrec \"u\"\n0 Meta 0x0a \"x\"\n"
+                             "0 Meta Copyright \"c\"\n0 Meta InstrName \"i\"\n"
+                             "0 Meta Marker \"m\"\n0 Meta Cue \"q\"\n0 Meta 0x0f \"\"\n"
+                             "TrkEnd\nMTrk\n0 Meta TrkName \"T\"\n"
+                             "0 Meta Text \"abcde gh\"\nTrkEnd\n";
+// Column 25, five letters reach 30: the space after the break is escaped.
+const char *const TextsFold30 = "MFile 1 2 96\nMTrk\n"
+                                "0 Meta Lyric \"a\\\"b\"\n"
+                                "0 Meta Text \"\\0\\n\\r\\\n\t\\\\\\xe9\\x7f\\x09\"\n"
+                                "0 Meta SeqName \"S\"\n0 Meta Unrec \"u\"\n0 Meta 0x0a \"x\"\n"
+                                "0 Meta Copyright \"c\"\n0 Meta InstrName \"i\"\n"
+                                "0 Meta Marker \"m\"\n0 Meta Cue \"q\"\n0 Meta 0x0f \"\"\n"
+                                "TrkEnd\nMTrk\n0 Meta TrkName \"T\"\n"
+                                "0 Meta Text \"abcde\\\n\t\\ gh\"\nTrkEnd\n";
+
+const Bytes Metas = one({0, 0xff, 0x00, 2, 0, 5, 0, 0xff, 0x51, 3, 0x07, 0xa1, 0x20, 0, 0xff,
+                         0x54, 5, 1, 2, 3, 4, 0xff, 0, 0xff, 0x58, 4, 6, 3, 24, 8, 0, 0xff, 0x59,
+                         2, 0xfb, 1, 0, 0xff, 0x59, 2, 2, 0, 0, 0xff, 0x7f, 3, 0, 0, 0x41, 0, 0xff,
+                         0x7f, 0, 0, 0xff, 0x21, 1, 0, 0, 0xff, 0x2f, 0});
+const char *const MetasOut = "MFile 0 1 96\nMTrk\n0 SeqNr 5\n0 Tempo 500000\n"
+                             "0 SMPTE 1 2 3 4 -1\n0 TimeSig 6/8 24 8\n0 KeySig -5 minor\n"
+                             "0 KeySig 2 major\n0 SeqSpec 00 00 41\n0 SeqSpec\n"
+                             "0 Meta 0x21 00\n0 Meta TrkEnd\nTrkEnd\n";
+
+const Bytes Packets = one({0, 0xf0, 4, 0x43, 0x12, 0, 7, 0, 0xf7, 3, 0x40, 0, 0xf7});
+
+// Unusable time signatures: numerator 0, exponent 40 and 127 (denominator far
+// beyond Clicks * 4), then a usable one again.
+const Bytes BadSigs = one({0, 0xff, 0x58, 4, 0, 2, 24, 8, 0x60, 0x90, 1, 1, 0, 0xff, 0x58, 4, 4,
+                           40, 24, 8, 0x60, 0x90, 2, 2, 0, 0xff, 0x58, 4, 2, 127, 0, 0, 0, 0xff,
+                           0x58, 4, 2, 0xff, 0, 0, 0x60, 0x90, 3, 3, 0, 0xff, 0x58, 4, 2, 2, 0, 0,
+                           0x60, 0x90, 4, 4});
+const char *const BadSigsOut = "MFile 0 1 96\nMTrk\n0:0:0 TimeSig 0/4 24 8\n96 On ch=1 n=1 v=1\n"
+                               "96 TimeSig 4/1099511627776 24 8\n192 On ch=1 n=2 v=2\n"
+                               "192 TimeSig 2/"
+                               "170141183460469231731687303715884105728 0 0\n"
+                               "192 TimeSig 2/1 0 0\n0:0:96 On ch=1 n=3 v=3\n"
+                               "0:0:96 TimeSig 2/4 0 0\n0:1:0 On ch=1 n=4 v=4\nTrkEnd\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Prints,
+    ::testing::Values(
+        Case{"header_and_note", "", cat(header(1, 2, 96), track({0, 0x90, 60, 100})),
+             "MFile 1 2 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n", "", 0},
+        Case{"smpte_division_keeps_ticks", "-t",
+             cat(header(1, 2, 0xe728), track({0x83, 0x60, 0x90, 60, 100})),
+             "MFile 1 2 -25 40\nMTrk\n480 On ch=1 n=60 v=100\nTrkEnd\n", "", 0},
+        Case{"note_names_n", "-n", NoteOn, "MFile 0 1 96\nMTrk\n0 On ch=1 n=c5 v=100\nTrkEnd\n",
+             "", 0},
+        Case{"note_names_N", "-N", one({0, 0x90, 61, 1, 0, 0x80, 0, 0, 0, 0xa0, 127, 0, 0, 0x90,
+                                       255, 0}),
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=c#5 v=1\n0 Off ch=1 n=c0 v=0\n"
+             "0 PoPr ch=1 n=g10 v=0\n0 On ch=1 n=d#21 v=0\nTrkEnd\n",
+             "", 0},
+        Case{"verbose_v", "-v", NoteOn, "MFile 0 1 96\nMTrk\n0 On ch=1 note=60 vol=100\nTrkEnd\n",
+             "", 0},
+        Case{"channels_short", "", Channels, ChannelsShort, "", 0},
+        Case{"channels_verbose_V", "-V", Channels, ChannelsVerbose, "", 0},
+        Case{"channels_verbose_v", "-v", Channels, ChannelsVerbose, "", 0},
+        Case{"pitch_wheel_centre", "", one({0, 0xe0, 0x00, 0x40}),
+             "MFile 0 1 96\nMTrk\n0 Pb ch=1 v=8192\nTrkEnd\n", "", 0},
+        Case{"measures_t", "-t", Measures, MeasuresOut, "", 0},
+        Case{"three_four_at_zero", "-t",
+             one({0, 0xff, 0x58, 4, 3, 2, 24, 8, 0x83, 0x60, 0x90, 1, 1}),
+             "MFile 0 1 96\nMTrk\n0:0:0 TimeSig 3/4 24 8\n1:2:0 On ch=1 n=1 v=1\nTrkEnd\n", "", 0},
+        Case{"measures_T", "-T", Measures, MeasuresOut, "", 0},
+        Case{"measures_b", "-b", Measures, MeasuresOut, "", 0},
+        Case{"measures_B", "-B", Measures, MeasuresOut, "", 0},
+        Case{"ticks_without_t", "", Measures,
+             "MFile 0 1 96\nMTrk\n480 On ch=1 n=1 v=1\n480 TimeSig 3/4 24 8\n960 On ch=1 n=2 v=2\n"
+             "TrkEnd\n",
+             "", 0},
+        Case{"six_eight_beat_is_48", "-t",
+             one({0, 0xff, 0x58, 4, 6, 3, 24, 8, 0x60, 0x90, 1, 1, 0x81, 0x20, 0x90, 1, 0}),
+             "MFile 0 1 96\nMTrk\n0:0:0 TimeSig 6/8 24 8\n0:2:0 On ch=1 n=1 v=1\n"
+             "0:5:16 On ch=1 n=1 v=0\nTrkEnd\n",
+             "", 0},
+        // The time base carries over into later tracks; times before the
+        // last signature come out negative.
+        Case{"time_base_spans_tracks", "-t",
+             cat(cat(header(1, 2, 96), track({0x83, 0x60, 0xff, 0x58, 4, 3, 2, 24, 8})),
+                 track({0, 0x90, 1, 1, 0x87, 0x40, 0x90, 2, 2})),
+             "MFile 1 2 96\nMTrk\n1:1:0 TimeSig 3/4 24 8\nTrkEnd\nMTrk\n"
+             "0:-2:0 On ch=1 n=1 v=1\n2:2:0 On ch=1 n=2 v=2\nTrkEnd\n",
+             "", 0},
+        Case{"unusable_time_signatures", "-t", BadSigs, BadSigsOut, "", 0},
+        Case{"division_zero", "-t", one({0, 0xff, 0x58, 4, 4, 2, 24, 8, 5, 0x90, 1, 1}, 0),
+             "MFile 0 1 0\nMTrk\n0 TimeSig 4/4 24 8\n5 On ch=1 n=1 v=1\nTrkEnd\n", "", 0},
+        Case{"negative_numerator", "-t",
+             one({0, 0xff, 0x58, 4, 0xff, 2, 0, 0, 0x81, 0x40, 0x90, 1, 1}),
+             "MFile 0 1 96\nMTrk\n0:0:0 TimeSig -1/4 0 0\n-2:0:0 On ch=1 n=1 v=1\nTrkEnd\n", "",
+             0},
+        Case{"texts", "", Texts, TextsOut, "", 0},
+        Case{"texts_fold_30", "-F30", Texts, TextsFold30, "", 0},
+        Case{"metas", "", Metas, MetasOut, "", 0},
+        Case{"fold_30_sysex_2_7_7_4", "-F30", sysex20(), Sysex20Fold30, "", 0},
+        Case{"fold_f30_lower_case", "-f30", sysex20(), Sysex20Fold30, "", 0},
+        Case{"fold_default_80", "-F", sysex60(), Sysex60At80.c_str(), "", 0},
+        Case{"fold_60", "-F60", sysex60(), Sysex60At60.c_str(), "", 0},
+        Case{"fold_0_off", "-F0", sysex60(), Sysex60Flat.c_str(), "", 0},
+        Case{"fold_x_off", "-Fx", sysex60(), Sysex60Flat.c_str(), "", 0},
+        Case{"no_fold_by_default", "", sysex20(), Sysex20Flat, "", 0},
+        Case{"sysex_merged_by_default", "", Packets,
+             "MFile 0 1 96\nMTrk\n0 SysEx f0 43 12 00 07 40 00 f7\nTrkEnd\n", "", 0},
+        Case{"sysex_packets_m", "-m", Packets,
+             "MFile 0 1 96\nMTrk\n0 SysEx f0 43 12 00 07\n0 Arb 40 00 f7\nTrkEnd\n", "", 0},
+        Case{"sysex_packets_M", "-M", Packets,
+             "MFile 0 1 96\nMTrk\n0 SysEx f0 43 12 00 07\n0 Arb 40 00 f7\nTrkEnd\n", "", 0},
+        Case{"options_grouped", "-tnv", Measures,
+             "MFile 0 1 96\nMTrk\n1:1:0 On ch=1 note=c#0 vol=1\n1:1:0 TimeSig 3/4 24 8\n"
+             "2:2:0 On ch=1 note=d0 vol=2\nTrkEnd\n",
+             "", 0},
+        Case{"empty_input", "", {}, "", "", 0},
+        // Failures of the reader, reported through error().
+        Case{"not_midi", "", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, "",
+             "Error: expecting MThd\n", 1},
+        Case{"garbage_at_end", "", cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}),
+             "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "Error: Garbage at end\n", 1},
+        Case{"other_chunk_while_tracks_remain", "",
+             cat(cat(header(1, 2, 96), track({0, 0xc0, 1})), Bytes{'j', 'u', 'n', 'k'}),
+             "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "Error: expecting MTrk\n", 1},
+        Case{"premature_eof", "", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T',
+                                   'r', 'k', 0, 0, 0, 9, 0, 0x90, 1, 1, 0},
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n", "Error: premature EOF\n", 1},
+        Case{"running_status_first", "", one({0, 0x3c, 0x40}), "MFile 0 1 96\nMTrk\n",
+             "Error: unexpected running status\n", 1},
+        Case{"sysex_continuation_missing", "", one({0, 0xf0, 1, 0x43, 0, 0xc0, 1}),
+             "MFile 0 1 96\nMTrk\n", "Error: didn't find expected continuation of a sysex\n", 1},
+        Case{"unexpected_byte", "", one({0, 0xf8}), "MFile 0 1 96\nMTrk\n",
+             "Error: unexpected byte: 0xf8\n", 1},
+        Case{"format_3", "", cat(header(3, 1, 96), track({0, 0xc0, 1})), "MFile 3 1 96\n",
+             "Can't deal with format 3 files\n", 1}),
+    [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(Driver, UnknownFlag)
+{
+    Result r = run("-vq", NoteOn);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Exe + ": no such flag: q\n");
+    EXPECT_EQ(r.status, 1);
+    r = run("--", NoteOn);
+    EXPECT_EQ(r.err, Exe + ": no such flag: -\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Driver, MissingInputFile)
+{
+    std::remove(scratch(".txt").c_str());
+    Result r = sh(Exe + " no_such_file.mid " + scratch(".txt"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "*** ERROR *** Cannot open 'no_such_file.mid'!\n"
+                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+    struct stat st;
+    EXPECT_NE(stat(scratch(".txt").c_str(), &st), 0) << "no output file may be created";
+}
+
+TEST(Driver, ReadsStandardInputFromPipeAndRedirection)
+{
+    writefile(scratch(".mid"), Channels);
+    Result r = sh("cat " + scratch(".mid") + " | " + Exe);
+    EXPECT_EQ(r.out, ChannelsShort);
+    EXPECT_EQ(r.status, 0);
+    r = sh(Exe + " -v < " + scratch(".mid"));
+    EXPECT_EQ(r.out, ChannelsVerbose);
+    EXPECT_EQ(r.status, 0);
+    // A pipe that ends early is premature EOF as for a file.
+    r = sh("head -c 30 " + scratch(".mid") + " | " + Exe);
+    EXPECT_EQ(r.err, "Error: premature EOF\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Driver, WritesTheNamedOutputFileAndIgnoresFurtherNames)
+{
+    writefile(scratch(".mid"), Channels);
+    writefile(scratch(".txt"), Bytes(5000, 'x')); // truncated, not appended to
+    Result r = sh(Exe + " " + scratch(".mid") + " " + scratch(".txt") + " extra names");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readfile(scratch(".txt")), ChannelsShort);
+}
+
+TEST(Driver, OptionsAfterTheFileNameAreNotOptions)
+{
+    writefile(scratch(".mid"), NoteOn);
+    Result r = sh(Exe + " " + scratch(".mid") + " -n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readfile("-n"), "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n");
+    std::remove("-n");
+}
+
+TEST(Driver, UnopenableOutputFileIsReportedAndFails)
+{
+    writefile(scratch(".mid"), NoteOn);
+    Result r = sh(Exe + " " + scratch(".mid") + " no_such_dir/out.txt");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Can't open output file\n");
+    EXPECT_EQ(r.status, 1);
+    // Input errors are still reported after it.
+    writefile(scratch(".mid"), one({0, 0xf8}));
+    r = sh(Exe + " " + scratch(".mid") + " no_such_dir/out.txt");
+    EXPECT_EQ(r.err, "Error: Can't open output file\nError: unexpected byte: 0xf8\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Driver, FailedWriteIsAnError)
+{
+    struct stat st;
+    if (stat("/dev/full", &st) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    writefile(scratch(".mid"), NoteOn);
+    Result r = sh(Exe + " " + scratch(".mid") + " /dev/full");
+    EXPECT_EQ(r.err, "Error: Output file error\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Driver, UnreadableInputIsAnError)
+{
+    mkdir(scratch(".dir").c_str(), 0755);
+    Result r = sh(Exe + " " + scratch(".dir"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Input file error\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// Every input the fuzzer ever failed on: the first byte picks the options as
+// in the harness, the rest is the file. Each must end with status 0 or 1 and
+// no sanitizer report.
+TEST(FuzzRegressions, EndCleanly)
+{
+    const std::string dir = FUZZ_REGRESSIONS;
+    DIR *d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr) << dir;
+    int n = 0;
+    while (struct dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::string in = readfile(dir + "/" + e->d_name);
+        if (in.empty())
+            continue;
+        int opt = (unsigned char)in[0];
+        static const char *const folds[4] = {"", "-F ", "-F30 ", "-F1 "};
+        std::string opts = std::string(opt & 1 ? "-v " : "") + folds[(opt >> 1) & 3] +
+                           (opt & 8 ? "-n " : "") + (opt & 16 ? "-t " : "") +
+                           (opt & 32 ? "-m " : "");
+        writefile(scratch(".mid"), Bytes(in.begin() + 1, in.end()));
+        Result r = sh(Exe + " " + opts + scratch(".mid"));
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << e->d_name << " status " << r.status;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << e->d_name << "\n" << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << e->d_name << "\n" << r.err;
+        n++;
+    }
+    closedir(d);
+    EXPECT_GT(n, 0);
+}
+
+} // namespace
