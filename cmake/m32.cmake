@@ -1,0 +1,34 @@
+# The i386 build: with -DM32=ON the programs and their C++ tests are compiled
+# and linked with -m32 (g++-multilib). The distribution's GoogleTest libraries
+# are 64-bit only, so GoogleTest is then built from its sources (the Debian
+# package googletest puts them in /usr/src/googletest) and stands in for the
+# installed package. The extension modules are not built: Octave is 64-bit.
+option(M32 "Build the programs and their C++ tests for i386 (-m32)" OFF)
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, used by the -m32 build")
+
+if(M32)
+  # SSE2 arithmetic keeps doubles at IEEE double precision, as on x86-64;
+  # the x87 unit's wider registers would round the kernels' sums differently.
+  add_compile_options(-m32 -msse2 -mfpmath=sse)
+  add_link_options(-m32)
+  set(WITH_OCTAVE OFF)
+  set(WITH_OCTAVE OFF CACHE BOOL "Build the extension modules with mkoctfile when Octave is found" FORCE)
+  if(BUILD_TESTING)
+    if(NOT EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+      message(FATAL_ERROR "M32 needs the GoogleTest sources: install googletest or set GTEST_SOURCE_DIR")
+    endif()
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Third-party code: its warnings are not ours to fix.
+    target_compile_options(gtest PRIVATE -w)
+    target_compile_options(gtest_main PRIVATE -w)
+    # GoogleTest's own build names them GTest::gtest and GTest::gtest_main;
+    # with those defined, find_package(GTest) takes them instead of importing
+    # the 64-bit libraries.
+    if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gtest_main)
+      add_library(GTest::gtest ALIAS gtest)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
+  endif()
+endif()

@@ -1,0 +1,24 @@
+# Installs the build tree into an empty prefix and checks that the programs,
+# manual pages and examples land where a Unix user looks for them. Run as:
+#   cmake -DBUILD=dir -DPREFIX=dir -DFILES=list -P check_install.cmake
+# FILES are paths relative to the prefix.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install ${BUILD}: status ${rc}\n${out}${err}")
+endif()
+foreach(f IN LISTS FILES)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}\n${out}")
+  endif()
+endforeach()
+# The installed programs run from their new place.
+foreach(p mididis midiasm)
+  if(EXISTS ${PREFIX}/${BINDIR}/${p})
+    execute_process(COMMAND ${PREFIX}/${BINDIR}/${p} -? RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 1 OR NOT err MATCHES "no such flag")
+      message(FATAL_ERROR "installed ${p} does not run: status ${rc}\n${err}")
+    endif()
+  endif()
+endforeach()
