@@ -18,3 +18,8 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWITH_OCTAV
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# The i386 build: programs and C++ tests compiled with -m32, GoogleTest from source.
+cmake -S . -B build/m32 -DM32=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIDI_CORPUS_DIR="$corpus"
+cmake --build build/m32 -j "$jobs"
+ctest --test-dir build/m32 --output-on-failure -j "$jobs"
