@@ -31,6 +31,10 @@ function(_pc_module_dir out name define configured)
   endif()
   string(TOLOWER ${define} sub)
   set(dir ${_pc_side}/${sub})
+  set(${out} ${dir} PARENT_SCOPE)
+  if(TARGET side_${sub})
+    return()
+  endif()
   add_custom_command(
     OUTPUT ${dir}/${name}.mex
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
@@ -42,7 +46,6 @@ function(_pc_module_dir out name define configured)
     COMMENT "Building ${name} with ${define} for the tests"
     VERBATIM)
   add_custom_target(side_${sub} ALL DEPENDS ${dir}/${name}.mex)
-  set(${out} ${dir} PARENT_SCOPE)
 endfunction()
 
 string(TOUPPER "PITCHTRACK_RULE_${PITCHTRACK_RULE}" _pc_rule)
@@ -61,4 +64,36 @@ foreach(rev current earlier)
   add_test(NAME mex_octave.chroma_${rev}
            COMMAND ${_pc_octave} --eval "addpath('${MEX_OUTPUT_DIR}'); addpath('${dir}'); addpath('${_pc_here}'); addpath('${_pc_here}/octave_support'); run_octave_test('${_pc_here}/chroma_test.m')")
   set_tests_properties(mex_octave.chroma_${rev} PROPERTIES ENVIRONMENT CHROMA_REVISION=${rev})
+endforeach()
+
+# Real music: timidity renders a chord sequence and a melody written by the
+# test; run with the configured modules and with the other rule and revision.
+find_program(TIMIDITY_EXECUTABLE timidity)
+if(NOT TIMIDITY_EXECUTABLE)
+  message(STATUS "timidity not found: the rendered-music test of pitchtrack_kernel and chroma_kernel is not run")
+  return()
+endif()
+foreach(pair "${PITCHTRACK_RULE};${CHROMA_REVISION}" "OTHER")
+  if(pair STREQUAL "OTHER")
+    set(rule main)
+    if(PITCHTRACK_RULE STREQUAL "main")
+      set(rule variant)
+    endif()
+    set(rev current)
+    if(CHROMA_REVISION STREQUAL "current")
+      set(rev earlier)
+    endif()
+  else()
+    list(GET pair 0 rule)
+    list(GET pair 1 rev)
+  endif()
+  string(TOUPPER "PITCHTRACK_RULE_${rule}" def)
+  _pc_module_dir(pdir pitchtrack_kernel ${def} ${_pc_rule})
+  string(TOUPPER "CHROMA_REVISION_${rev}" def)
+  _pc_module_dir(cdir chroma_kernel ${def} ${_pc_rev})
+  add_test(NAME mex_octave.music_${rule}_${rev}
+           COMMAND ${_pc_octave} --eval "addpath('${MEX_OUTPUT_DIR}'); addpath('${pdir}'); addpath('${cdir}'); addpath('${_pc_here}/octave_support'); run_octave_test('${_pc_here}/pitchtrack_chroma_music_test.m')")
+  set_tests_properties(mex_octave.music_${rule}_${rev} PROPERTIES
+                       ENVIRONMENT "PITCHTRACK_RULE=${rule};CHROMA_REVISION=${rev};TIMIDITY=${TIMIDITY_EXECUTABLE}"
+                       TIMEOUT 300)
 endforeach()

@@ -1,0 +1,140 @@
+## Octave test of the spectral modules on real rendered music rather than on
+## formulas: a chord sequence and a melody are written as MIDI files here,
+## rendered to audio by timidity, analysed by instfreq_kernel, and the results
+## of chroma_kernel and pitchtrack_kernel are checked against the notes that
+## were sounding. The raw instantaneous frequencies go to chroma_kernel
+## unmasked (they hold negative and very low estimates); only the tuning
+## check keeps the spectral peaks, as a caller estimating tuning would.
+## Environment: TIMIDITY (the renderer, default "timidity"), PITCHTRACK_RULE
+## and CHROMA_REVISION (what the modules on the path were built with).
+
+%!function write_midi (file, notes, program, bend)
+%!  ## notes: rows of [start_s, duration_s, key, velocity]; bend in semitones
+%!  ## (default bend range of 2 semitones). 960 ticks per second.
+%!  tps = 960;
+%!  ev = zeros (0, 5);
+%!  for i = 1:rows (notes)
+%!    ev(end+1,:) = [round(notes(i,1) * tps), 1, 144, notes(i,3), notes(i,4)];
+%!    ev(end+1,:) = [round((notes(i,1) + notes(i,2)) * tps), 0, 128, notes(i,3), 0];
+%!  endfor
+%!  ev = sortrows (ev, [1 2]);
+%!  b = round (8192 + 8192 * bend / 2);
+%!  trk = [0, 255, 81, 3, 7, 161, 32, 0, 192, program, 0, 224, bitand(b, 127), bitshift(b, -7)];
+%!  t = 0;
+%!  for i = 1:rows (ev)
+%!    trk = [trk, vlq(ev(i,1) - t), ev(i,3:5)];
+%!    t = ev(i,1);
+%!  endfor
+%!  trk = [trk, vlq(tps / 2), 255, 47, 0];
+%!  n = numel (trk);
+%!  bytes = [double("MThd"), 0, 0, 0, 6, 0, 0, 0, 1, 1, 224, double("MTrk"), ...
+%!           bitand(bitshift(n, [-24 -16 -8 0]), 255), trk];
+%!  fid = fopen (file, "wb");
+%!  fwrite (fid, bytes, "uint8");
+%!  fclose (fid);
+%!endfunction
+
+%!function v = vlq (n)
+%!  v = bitand (n, 127);
+%!  n = bitshift (n, -7);
+%!  while (n > 0)
+%!    v = [bitor(bitand(n, 127), 128), v];
+%!    n = bitshift (n, -7);
+%!  endwhile
+%!endfunction
+
+%!function [x, SR] = render (notes, bend)
+%!  ## Acoustic grand piano, mono, 22050 Hz, without reverb and chorus.
+%!  timidity = getenv ("TIMIDITY");
+%!  if (isempty (timidity))
+%!    timidity = "timidity";
+%!  endif
+%!  mid = [tempname() ".mid"];
+%!  wav = [tempname() ".wav"];
+%!  write_midi (mid, notes, 0, bend);
+%!  [st, out] = system (sprintf ('"%s" --reverb=d --chorus=d -Ow -s 22050 --output-mono -o "%s" "%s"', ...
+%!                               timidity, wav, mid));
+%!  unlink (mid);
+%!  if (st != 0 || ! exist (wav, "file"))
+%!    error ("timidity could not render the test music: %s", out);
+%!  endif
+%!  [x, SR] = audioread (wav);
+%!  unlink (wav);
+%!endfunction
+
+%!function t = frame_times (F, H, W, SR)
+%!  t = ((0:F-1) * H + W / 2) / SR;   # centre of each frame in seconds
+%!endfunction
+
+%!shared chords, cur, rule
+%! ## C, F, G, Am, Dm, E: one second each, in MIDI keys
+%! chords = [60 64 67; 65 69 72; 55 59 62; 57 60 64; 62 65 69; 64 68 71];
+%! cur = ! strcmp (getenv ("CHROMA_REVISION"), "earlier");
+%! rule = getenv ("PITCHTRACK_RULE");
+
+## The strongest three classes of every second are the chord's three pitch
+## classes, in tune and detuned, from the raw unmasked spectrogram.
+%!test
+%! notes = [];
+%! for k = 1:rows (chords)
+%!   notes = [notes; [k-1, 1, 0, 90] + [0 0 1 0] .* chords(k,:)'];
+%! endfor
+%! for bend = [0, 0.3]
+%!   [x, SR] = render (notes, bend);
+%!   [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
+%!   assert (any (I(:) < 0));            # real spectrograms hold negative estimates
+%!   assert (any (I(:) > 0 & I(:) < 20));  # and very low ones
+%!   A = abs (S);
+%!   C = chroma_kernel (I, A, 12);
+%!   assert (all (isfinite (C(:))));
+%!   ## every usable weight stays in its own frame's column
+%!   assert (sum (C), sum (A .* (I > 0)), 1e-9 * max (sum (A)));
+%!   t = frame_times (columns (I), 256, 2048, SR);
+%!   for k = 1:rows (chords)
+%!     sel = t > k - 1 + 0.15 & t < k - 0.15;
+%!     [~, order] = sort (sum (C(:,sel), 2), "descend");
+%!     ## row 0 is A (the class of 27.5 Hz): key 57 is an A
+%!     assert (sort (order(1:3)' - 1), sort (mod (chords(k,:) - 57, 12)));
+%!   endfor
+%! endfor
+
+## The estimated tuning offset is near 0 for in-tune audio and near the
+## detuning for audio bent by a known fraction of a semitone (peaks only).
+%!test
+%! if (cur)
+%!   notes = [];
+%!   for k = 1:rows (chords)
+%!     notes = [notes; [k-1, 1, 0, 90] + [0 0 1 0] .* chords(k,:)'];
+%!   endfor
+%!   for bend = [0, 0.25, -0.3, 0.4]
+%!     [x, SR] = render (notes, bend);
+%!     [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
+%!     A = abs (S);
+%!     peak = A > [zeros(1, columns (A)); A(1:end-1,:)] & A >= [A(2:end,:); zeros(1, columns (A))] ...
+%!            & A > 0.05 * max (A);
+%!     [C, off] = chroma_kernel (I .* peak, A, 12);
+%!     assert (off, bend, 0.05);
+%!   endfor
+%! endif
+
+## The pitch track follows a melody: in every frame well inside a note, the
+## strongest candidate lies within 3% (half a semitone) of the note's
+## fundamental, for at least nine frames in ten.
+%!test
+%! keys = [69 72 76 74 71 67 69 72];            # A4 C5 E5 D5 B4 G4 A4 C5
+%! notes = [(0:7)' * 0.5, 0.35 * ones(8, 1), keys', 100 * ones(8, 1)];
+%! [x, SR] = render (notes, 0);
+%! [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
+%! [P, G] = pitchtrack_kernel (I, S, SR / 2048, 100, 150, 2000, 3000);
+%! t = frame_times (columns (I), 256, 2048, SR);
+%! hit = 0; total = 0;
+%! for k = 1:numel (keys)
+%!   f0 = 440 * 2 ^ ((keys(k) - 69) / 12);
+%!   for f = find (t > (k-1) * 0.5 + 0.08 & t < (k-1) * 0.5 + 0.3)
+%!     [~, j] = max (G(:,f));
+%!     hit += abs (P(j,f) / f0 - 1) < 0.03;
+%!     total++;
+%!   endfor
+%! endfor
+%! assert (total > 100);
+%! assert (hit >= 0.9 * total, sprintf ("%d of %d frames on the fundamental (%s rule)", hit, total, rule));
