@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Checks mididis against an independent MIDI parser (midicsv) on real files.
+
+Usage: corpus_compare.py MIDIDIS CORPUS_DIR
+
+For every .mid file of the folder both programs are run (mididis with -m, so
+that system-exclusive packets stay apart as midicsv keeps them) and their
+output is turned into the same event tuples: track number, absolute time,
+event kind and values (channels counted from 0, keys, values, text bytes,
+meta and system-exclusive data). Every file must give the same tuples.
+Exit status 77 (skipped) when the folder is unset, absent or empty, or when
+midicsv is not installed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SKIP = 77
+
+TEXT_META = {"Text": 1, "Copyright": 2, "TrkName": 3, "SeqName": 3, "InstrName": 4,
+             "Lyric": 5, "Marker": 6, "Cue": 7, "Unrec": 8}
+CSV_TEXT = {"Text_t": 1, "Copyright_t": 2, "Title_t": 3, "Instrument_name_t": 4,
+            "Lyric_t": 5, "Marker_t": 6, "Cue_point_t": 7}
+CSV_CHANNEL = {"Note_off_c": "off", "Note_on_c": "on", "Poly_aftertouch_c": "popr",
+               "Control_c": "par", "Program_c": "prch", "Channel_aftertouch_c": "chpr",
+               "Pitch_bend_c": "pb"}
+DIS_CHANNEL = {"Off": "off", "On": "on", "PoPr": "popr", "Par": "par", "PrCh": "prch",
+               "ChPr": "chpr", "Pb": "pb"}
+
+
+def unescape_notation(s):
+    """Bytes of a quoted notation string (without its quotes)."""
+    out, i = bytearray(), 0
+    while i < len(s):
+        c = s[i]
+        if c != "\\":
+            out.append(ord(c))
+            i += 1
+            continue
+        e = s[i + 1]
+        if e == "0":
+            out.append(0)
+            i += 2
+        elif e == "n":
+            out.append(10)
+            i += 2
+        elif e == "r":
+            out.append(13)
+            i += 2
+        elif e == "x":
+            out.append(int(s[i + 2:i + 4], 16))
+            i += 4
+        else:
+            out.append(ord(e))
+            i += 2
+    return bytes(out)
+
+
+def parse_mididis(text):
+    """Event tuples of mididis output (absolute times)."""
+    # mididis runs without -F here, so every record is one line.
+    lines = text.split("\n")
+    events, track = [], 0
+    for line in lines:
+        if not line:
+            continue
+        if line.startswith("MFile"):
+            f = [int(x) for x in line.split()[1:]]
+            div = f[2] if len(f) == 3 else ((f[2] & 0xFF) << 8) | f[3]
+            events.append((0, 0, "header", f[0], f[1], div))
+            continue
+        if line == "MTrk":
+            track += 1
+            continue
+        if line == "TrkEnd":
+            continue
+        t, rest = line.split(" ", 1)
+        time = int(t)
+        if '"' in rest:
+            head, q = rest.split('"', 1)
+            assert q.endswith('"'), line
+            data = unescape_notation(q[:-1])
+            w = head.split()
+            typ = TEXT_META[w[1]] if w[1] in TEXT_META else int(w[1], 16)
+            events.append((track, time, "text", typ, data))
+            continue
+        w = rest.split()
+        k = w[0]
+        if k in DIS_CHANNEL:
+            vals = [int(x.split("=")[1]) for x in w[1:]]
+            vals[0] -= 1
+            events.append((track, time, DIS_CHANNEL[k]) + tuple(vals))
+        elif k == "SysEx":
+            events.append((track, time, "sysex", bytes(int(x, 16) for x in w[1:])))
+        elif k == "Arb":
+            events.append((track, time, "packet", bytes(int(x, 16) for x in w[1:])))
+        elif k == "SeqSpec":
+            events.append((track, time, "seqspec", bytes(int(x, 16) for x in w[1:])))
+        elif k == "Meta" and w[1] == "TrkEnd":
+            events.append((track, time, "eot"))
+        elif k == "Meta":
+            events.append((track, time, "meta", int(w[1], 16), bytes(int(x, 16) for x in w[2:])))
+        elif k == "SeqNr":
+            events.append((track, time, "seqnr", int(w[1])))
+        elif k == "Tempo":
+            events.append((track, time, "tempo", int(w[1])))
+        elif k == "SMPTE":
+            events.append((track, time, "smpte") + tuple(int(x) & 0xFF for x in w[1:]))
+        elif k == "TimeSig":
+            n, d = w[1].split("/")
+            # The reader hands the four bytes over as signed 8-bit values,
+            # midicsv as unsigned ones: compare the bytes.
+            events.append((track, time, "timesig", int(n) & 0xFF, int(d).bit_length() - 1,
+                           int(w[2]) & 0xFF, int(w[3]) & 0xFF))
+        elif k == "KeySig":
+            events.append((track, time, "keysig", int(w[1]), w[2]))
+        else:
+            raise ValueError("unknown mididis line: " + line)
+    return events
+
+
+def unescape_csv(s):
+    """Bytes of a midicsv string (without its quotes): "" is a quote, \\\\ a
+    backslash, \\ooo an octal byte; other characters are Latin-1 bytes."""
+    out, i = bytearray(), 0
+    while i < len(s):
+        c = s[i]
+        if c == '"' and s[i + 1:i + 2] == '"':
+            out.append(34)
+            i += 2
+        elif c == "\\" and s[i + 1:i + 2] == "\\":
+            out.append(92)
+            i += 2
+        elif c == "\\" and re.match(r"[0-7]{3}", s[i + 1:i + 4]):
+            out.append(int(s[i + 1:i + 4], 8))
+            i += 4
+        else:
+            out.append(ord(c))
+            i += 1
+    return bytes(out)
+
+
+def parse_midicsv(text):
+    events = []
+    for line in text.split("\n"):
+        if not line:
+            continue
+        m = re.match(r"(\d+), (\d+), (\w+)(?:, (.*))?$", line, re.S)
+        assert m, line
+        track, time, kind, rest = int(m.group(1)), int(m.group(2)), m.group(3), m.group(4)
+        if kind in ("Start_track", "End_of_file"):
+            continue
+        if kind == "Header":
+            f = [int(x) for x in rest.split(", ")]
+            events.append((0, 0, "header", f[0], f[1], f[2] & 0xFFFF))
+        elif kind in CSV_TEXT:
+            assert rest.startswith('"') and rest.endswith('"'), line
+            events.append((track, time, "text", CSV_TEXT[kind], unescape_csv(rest[1:-1])))
+        elif kind in CSV_CHANNEL:
+            events.append((track, time, CSV_CHANNEL[kind]) + tuple(int(x) for x in rest.split(", ")))
+        elif kind == "End_track":
+            events.append((track, time, "eot"))
+        else:
+            f = rest.split(", ") if rest else []
+            if kind == "System_exclusive":
+                events.append((track, time, "sysex", bytes([0xF0] + [int(x) for x in f[1:]])))
+            elif kind == "System_exclusive_packet":
+                events.append((track, time, "packet", bytes(int(x) for x in f[1:])))
+            elif kind == "Sequencer_specific":
+                events.append((track, time, "seqspec", bytes(int(x) for x in f[1:])))
+            elif kind == "Unknown_meta_event":
+                events.append((track, time, "meta", int(f[0]), bytes(int(x) for x in f[2:])))
+            elif kind == "MIDI_port":
+                events.append((track, time, "meta", 0x21, bytes([int(f[0])])))
+            elif kind == "Channel_prefix":
+                events.append((track, time, "meta", 0x20, bytes([int(f[0])])))
+            elif kind == "Sequence_number":
+                events.append((track, time, "seqnr", int(f[0])))
+            elif kind == "Tempo":
+                events.append((track, time, "tempo", int(f[0])))
+            elif kind == "SMPTE_offset":
+                events.append((track, time, "smpte") + tuple(int(x) & 0xFF for x in f))
+            elif kind == "Time_signature":
+                events.append((track, time, "timesig") + tuple(int(x) for x in f))
+            elif kind == "Key_signature":
+                events.append((track, time, "keysig", int(f[0]), f[1].strip('"')))
+            else:
+                raise ValueError("unknown midicsv record: " + line)
+    return events
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    mididis, folder = sys.argv[1], sys.argv[2]
+    if not folder or not os.path.isdir(folder):
+        print("corpus folder %r not set or absent: test skipped" % folder)
+        return SKIP
+    files = sorted(f for f in os.listdir(folder) if f.lower().endswith((".mid", ".midi")))
+    if not files:
+        print("corpus folder %r holds no MIDI file: test skipped" % folder)
+        return SKIP
+    if shutil.which("midicsv") is None:
+        print("midicsv is not installed: test skipped")
+        return SKIP
+    bad = 0
+    total = 0
+    for name in files:
+        path = os.path.join(folder, name)
+        dis = subprocess.run([mididis, "-m", path], capture_output=True)
+        csv = subprocess.run(["midicsv", path], capture_output=True)
+        if dis.returncode != 0 or csv.returncode != 0:
+            print("%s: mididis status %d (%s), midicsv status %d (%s)" % (
+                name, dis.returncode, dis.stderr.decode(errors="replace").strip(),
+                csv.returncode, csv.stderr.decode(errors="replace").strip()))
+            bad += 1
+            continue
+        a = parse_mididis(dis.stdout.decode("latin-1"))
+        b = parse_midicsv(csv.stdout.decode("latin-1"))
+        total += len(a)
+        if a != b:
+            bad += 1
+            for i, (x, y) in enumerate(zip(a, b)):
+                if x != y:
+                    print("%s: event %d differs:\n  mididis %r\n  midicsv %r" % (name, i, x, y))
+                    break
+            else:
+                print("%s: mididis gives %d events, midicsv %d" % (name, len(a), len(b)))
+    print("%d files, %d events compared, %d disagreeing" % (len(files), total, bad))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
