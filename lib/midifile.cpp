@@ -7,6 +7,7 @@
 // condition ends the process through mferror().
 #include "midifile.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -125,7 +126,9 @@ static long to32bit(int c1, int c2, int c3, int c4)
     value = (value << 8) + (unsigned long)(c2 & 0xff);
     value = (value << 8) + (unsigned long)(c3 & 0xff);
     value = (value << 8) + (unsigned long)(c4 & 0xff);
-    return (long)value;
+    // A 32-bit long cannot hold lengths from 2^31 up; the nearest long makes
+    // such a chunk read on to the end of the input, as with a wider long.
+    return value > (unsigned long)LONG_MAX ? LONG_MAX : (long)value;
 }
 
 static int to16bit(int c1, int c2) { return ((c1 & 0xff) << 8) + (c2 & 0xff); }
@@ -274,11 +277,11 @@ static void sysex()
     mferror(buff);
 }
 
-// Reads `lookfor` bytes of event data into the message buffer.
+// Reads `lookfor` bytes of event data into the message buffer. Counted up
+// rather than down to a target, so that no length can overflow the count.
 static void readdata(long lookfor)
 {
-    long target = Mf_toberead - lookfor;
-    while (Mf_toberead > target)
+    for (long n = 0; n < lookfor; n++)
         msgadd(egetc());
 }
 
