@@ -388,7 +388,8 @@ static void mytimesig(int nn, int dd, int cc, int bb)
     outpow2(dd > 0 ? dd : 0);
     outf(" %d %d\n", cc, bb);
     // A denominator beyond a long gives a zero beat all the same.
-    long denom = dd <= 0 ? 1 : dd < 62 ? 1L << dd : LONG_MAX;
+    const int longbits = (int)(sizeof(long) * CHAR_BIT);
+    long denom = dd <= 0 ? 1 : dd < longbits - 1 ? 1L << dd : LONG_MAX;
     timesig_update(Mf_currtime, nn, denom);
 }
 
