@@ -66,6 +66,20 @@ foreach(rev current earlier)
   set_tests_properties(mex_octave.chroma_${rev} PROPERTIES ENVIRONMENT CHROMA_REVISION=${rev})
 endforeach()
 
+# Random calls of both modules, for each rule together with each revision.
+foreach(rule main variant)
+  foreach(rev current earlier)
+    string(TOUPPER "PITCHTRACK_RULE_${rule}" def)
+    _pc_module_dir(pdir pitchtrack_kernel ${def} ${_pc_rule})
+    string(TOUPPER "CHROMA_REVISION_${rev}" def)
+    _pc_module_dir(cdir chroma_kernel ${def} ${_pc_rev})
+    add_test(NAME mex_octave.random_calls_${rule}_${rev}
+             COMMAND ${_pc_octave} --eval "addpath('${MEX_OUTPUT_DIR}'); addpath('${pdir}'); addpath('${cdir}'); addpath('${_pc_here}/octave_support'); run_octave_test('${_pc_here}/pitchtrack_chroma_random_calls_test.m')")
+    set_tests_properties(mex_octave.random_calls_${rule}_${rev} PROPERTIES
+                         ENVIRONMENT "PITCHTRACK_RULE=${rule};CHROMA_REVISION=${rev}" TIMEOUT 300)
+  endforeach()
+endforeach()
+
 # Real music: timidity renders a chord sequence and a melody written by the
 # test; run with the configured modules and with the other rule and revision.
 find_program(TIMIDITY_EXECUTABLE timidity)
