@@ -54,8 +54,9 @@ TEST_F(UnitsumTest, FullArrays)
             EXPECT_EQ(t, c.total);
         // The input is unchanged (bit for bit, NaN included).
         ASSERT_EQ(re(a).size(), c.in.size());
-        if (!c.in.empty())
+        if (!c.in.empty()) {
             EXPECT_EQ(std::memcmp(re(a).data(), c.in.data(), c.in.size() * sizeof(double)), 0);
+        }
         EXPECT_EQ(r.leftOver, 0);
     }
 }
