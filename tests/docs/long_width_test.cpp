@@ -1,0 +1,202 @@
+// What the width of `long` shows to a user of the two programs. Times and
+// chunk lengths are held in a long, 32 bits on i386 and 64 on x86-64; this
+// test runs in both builds. Where the programs were mended the expected text
+// is the same for both; where a difference remains (and the manual pages say
+// so) the test pins down both forms.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace {
+
+const bool long32 = LONG_MAX == 2147483647L;
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes be32(unsigned long v)
+{
+    return {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8),
+            (unsigned char)v};
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A format 0 file of one track; the chunk lengths can be given falsely.
+Bytes smf(const Bytes &track, unsigned long hdrlen = 6, unsigned long trklen = 0)
+{
+    return cat({{'M', 'T', 'h', 'd'}, be32(hdrlen), {0, 0, 0, 1, 0, 96},
+                {'M', 'T', 'r', 'k'}, be32(trklen ? trklen : track.size()), track});
+}
+
+const Bytes maxdelta = {0xFF, 0xFF, 0xFF, 0x7F}; // 2^28 - 1
+const Bytes noteon = {0x90, 0x3C, 0x40};
+const Bytes eot = {0x00, 0xFF, 0x2F, 0x00};
+
+std::string slurp(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spill(const std::string &name, const std::string &bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+// Runs `program args input`, with a scratch name of its own per test so
+// that tests can run in parallel.
+Result run(const char *program, const std::string &args, const std::string &input)
+{
+    std::string base = std::string("long_width_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string in = base + ".in", out = base + ".out", err = base + ".err";
+    spill(in, input);
+    std::string cmd = std::string(program) + " " + args + " " + in + " >" + out + " 2>" + err;
+    int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+Result dis(const std::string &args, const Bytes &file)
+{
+    return run(MIDIDIS_PATH, args, std::string(file.begin(), file.end()));
+}
+
+// midiasm takes the notation file and the MIDI file by name.
+Result assemble(const std::string &text, std::string *mid)
+{
+    std::string base = std::string("long_width_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    spill(base + ".txt", text);
+    std::string cmd = std::string(MIDIASM_PATH) + " " + base + ".txt " + base + ".mid 2>" + base +
+                      ".err";
+    int rc = std::system(cmd.c_str());
+    *mid = slurp(base + ".mid");
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", slurp(base + ".err")};
+}
+
+std::string hex(const std::string &bytes, size_t from)
+{
+    std::string s;
+    char b[4];
+    for (size_t i = from; i < bytes.size(); i++) {
+        std::snprintf(b, sizeof b, "%s%02x", s.empty() ? "" : " ", (unsigned char)bytes[i]);
+        s += b;
+    }
+    return s;
+}
+
+const size_t events_at = 14 + 8; // header chunk, then "MTrk" and its length
+
+} // namespace
+
+// Chunk lengths from 2^31 up do not fit a 32-bit long; both builds read such
+// a chunk on to the end of the input.
+TEST(LongWidth, HugeChunkLengthsReadToTheEnd)
+{
+    struct Case {
+        unsigned long hdrlen, trklen;
+        const char *out;
+    } cases[] = {
+        {6, 0x80000000UL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta TrkEnd\n"},
+        {6, 0xFFFFFFFFUL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta TrkEnd\n"},
+        {0x80000000UL, 0, "MFile 0 1 96\n"},
+    };
+    for (const Case &c : cases) {
+        Result r = dis("", smf(cat({{0}, noteon, eot}), c.hdrlen, c.trklen));
+        EXPECT_EQ(r.status, 1) << c.hdrlen << " " << c.trklen;
+        EXPECT_EQ(r.err, "Error: premature EOF\n");
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A denominator exponent past the width of a long leaves no beat, so the
+// time stamps fall back to absolute ticks in both builds.
+TEST(LongWidth, HugeTimeSignatureExponentGivesAbsoluteTicks)
+{
+    for (int dd : {30, 31, 32, 40, 62, 63, 127}) {
+        Bytes track = cat({{0, 0xFF, 0x58, 4, 4, (unsigned char)dd, 24, 8}, {0x60}, noteon, eot});
+        Result r = dis("-t", smf(track));
+        EXPECT_EQ(r.status, 0) << dd;
+        EXPECT_NE(r.out.find("\n96 On ch=1 n=60 v=64\n96 Meta TrkEnd\n"), std::string::npos)
+            << dd << "\n" << r.out;
+    }
+}
+
+// Up to 2^31 - 1 ticks a track's time is the same everywhere; beyond, a
+// 32-bit long wraps around and prints negative times.
+TEST(LongWidth, TrackTimesBeyondLongWrapOnI386)
+{
+    Bytes eight, nine;
+    for (int i = 0; i < 8; i++)
+        eight = cat({eight, maxdelta, noteon});
+    nine = cat({eight, maxdelta, noteon});
+
+    Result r = dis("", smf(cat({eight, eot})));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n2147483640 On ch=1 n=60 v=64\n"), std::string::npos) << r.out;
+
+    r = dis("", smf(cat({nine, eot})));
+    EXPECT_EQ(r.status, 0);
+    const char *last = long32 ? "\n-1879048201 On ch=1 n=60 v=64\n" : "\n2415919095 On ch=1 n=60 v=64\n";
+    EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+}
+
+// Numbers beyond a long are read as the nearest long: from 2^31 on i386,
+// from 2^63 on x86-64. A tempo takes the low 24 bits of what was read.
+TEST(LongWidth, NumbersBeyondLongAreTheNearestLong)
+{
+    struct Case {
+        const char *tempo, *bytes64, *bytes32;
+    } cases[] = {
+        {"16777215", "ff ff ff", "ff ff ff"},
+        {"2147483647", "ff ff ff", "ff ff ff"},
+        {"4294967297", "00 00 01", "ff ff ff"},
+        {"0x100000002", "00 00 02", "ff ff ff"},
+    };
+    for (const Case &c : cases) {
+        std::string mid;
+        Result r = assemble(std::string("MFile 0 1 96\nMTrk\n0 Tempo ") + c.tempo + "\nTrkEnd\n", &mid);
+        EXPECT_EQ(r.status, 0) << c.tempo;
+        EXPECT_EQ(r.err, "") << c.tempo;
+        EXPECT_EQ(hex(mid, events_at), std::string("00 ff 51 03 ") + (long32 ? c.bytes32 : c.bytes64) +
+                                           " 00 ff 2f 00")
+            << c.tempo;
+    }
+}
+
+// A measure-form time is reckoned in a long too: past 2^31 - 1 ticks it
+// wraps on i386 and reads as a time lower than the previous one.
+TEST(LongWidth, MeasureTimesBeyondLongWrapOnI386)
+{
+    std::string mid;
+    // 5592405:1:0 is tick 2147483616, still inside 31 bits.
+    Result r = assemble("MFile 0 1 96\nMTrk\n5592405:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Error: Delta time above 268435455: written as 268435455\n");
+
+    r = assemble("MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n5592406:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, long32 ? "Error: Time lower than the previous event's: written with delta time 0\n"
+                            : "Error: Delta time above 268435455: written as 268435455\n");
+}
