@@ -1,0 +1,59 @@
+// libFuzzer harness for midiasm's scanner and translator together: any bytes
+// are taken as notation input, and the MIDI file is written to a temporary
+// file as the program would write it. The first byte chooses running status.
+// Every way the program ends early (its own exits and the writer's fatal
+// errors) is turned into an exception, so one process runs many inputs.
+#include "midiasm.h"
+#include "midiasmlex.h"
+#include "midifile.h"
+#include "notation.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Quit {
+    int status;
+};
+
+void throw_quit(int status) { throw Quit{status}; }
+void writer_failed(const char *) { throw Quit{1}; }
+
+FILE *In = nullptr;
+FILE *Out = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    if (In == nullptr) {
+        In = std::tmpfile();
+        Out = std::tmpfile();
+        if (In == nullptr || Out == nullptr)
+            return 0;
+    }
+    if (size == 0)
+        return 0;
+    if (ftruncate(fileno(In), 0) != 0 || ftruncate(fileno(Out), 0) != 0)
+        return 0;
+    if (pwrite(fileno(In), bytes + 1, size - 1, 0) != (ssize_t)(size - 1))
+        return 0;
+    std::rewind(Out);
+
+    Mf_RunStat = bytes[0] & 1;
+    Mf_putc = fileputc;
+    Mf_wtrack = mywritetrack;
+    Mf_error = writer_failed;
+    Quit_hook = throw_quit;
+    F = Out;
+    yyrestart(In);
+    timebase_init(96);
+    try {
+        translate();
+    } catch (const Quit &) {
+    }
+    std::fflush(Out);
+    return 0;
+}

@@ -1,0 +1,422 @@
+// Golden tests of the midiasm program: notation in, the exact bytes of the
+// MIDI file out, the exact standard error and the exit status. Most cases are
+// one track of a format-0 file with division 96, given as its record lines
+// and the track's event bytes (the end of track the writer appends is added
+// by the table). Then the command line, the writer failures, and the replay
+// of every input the fuzzer ever found failing.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// "90 3c 40" -> the bytes.
+std::string bytes(const std::string &hex)
+{
+    std::string out;
+    std::istringstream in(hex);
+    std::string b;
+    while (in >> b)
+        out += (char)std::stoi(b, nullptr, 16);
+    return out;
+}
+
+std::string be32(unsigned long v)
+{
+    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
+
+// A whole file: header chunk and one track chunk per body.
+std::string smf(int format, int division, const std::vector<std::string> &tracks)
+{
+    std::string f = "MThd" + be32(6) + bytes("00") + (char)format + (char)(tracks.size() >> 8) +
+                    (char)tracks.size() + (char)(division >> 8) + (char)division;
+    for (const std::string &t : tracks)
+        f += "MTrk" + be32(t.size()) + t;
+    return f;
+}
+
+const std::string EOT = bytes("00 ff 2f 00");
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string Dir;
+
+std::string tmpdir()
+{
+    if (Dir.empty()) {
+        std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+        std::string tmpl = base + "/midiasm-golden-XXXXXX";
+        if (mkdtemp(tmpl.data()) != nullptr)
+            Dir = tmpl;
+    }
+    return Dir;
+}
+
+// Removes the scratch folder when the tests are done.
+struct Cleanup : testing::Environment {
+    void TearDown() override
+    {
+        if (!Dir.empty())
+            std::system(("rm -rf '" + Dir + "'").c_str());
+    }
+};
+testing::Environment *const Cleanup_env = testing::AddGlobalTestEnvironment(new Cleanup);
+
+// Runs `midiasm opts in.txt out.mid` (or the shell command `cmd` with IN,
+// OUT and ERR put in) and collects what it wrote.
+Result run(const std::string &input, const std::string &opts = "", std::string cmd = "")
+{
+    std::string in = tmpdir() + "/in.txt", out = tmpdir() + "/out.mid", err = tmpdir() + "/err.txt";
+    spit(in, input);
+    std::remove(out.c_str());
+    if (cmd.empty())
+        cmd = std::string("'") + MIDIASM + "' " + opts + " IN OUT 2>ERR";
+    for (auto [key, val] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}, {"ERR", err},
+                            {"PROG", MIDIASM}}) {
+        for (size_t p = 0; (p = cmd.find(key, p)) != std::string::npos; p += val.size())
+            cmd.replace(p, key.size(), val);
+    }
+    int st = std::system(("bash -c \"" + cmd + "\"").c_str());
+    return {slurp(out), slurp(err), WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st)};
+}
+
+std::string track_text(const std::string &records) { return "MFile 0 1 96\nMTrk\n" + records + "TrkEnd\n"; }
+
+struct Case {
+    const char *name;
+    std::string records; // lines of the one track block
+    std::string events;  // hex of the track's events, before the appended end of track
+    std::string err;
+    const char *opts = "";
+};
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> c = {
+        {"delta_times", "0 On ch=1 n=60 v=64\n96 Off ch=1 n=60 v=0\n", "00 90 3c 40 60 80 3c 00", ""},
+        {"same_record_three_ways", "0 On ch=1 n=c5 v=64\n0 on CH=1 NOTE=60 VOL=64\n0 ON ch=1 n=0x3c v=64\n",
+         "00 90 3c 40 00 90 3c 40 00 90 3c 40", ""},
+        {"every_channel_record",
+         "0 PoPr ch=2 n=1 v=2\n0 Par ch=3 c=7 v=100\n0 PrCh ch=4 p=5\n0 ChPr ch=5 v=6\n"
+         "0 Pb ch=16 v=8192\n0 PolyPr ch=1 note=$h8 val=3\n0 Param ch=1 con=1 val=2\n"
+         "0 ProgCh ch=1 prog=9\n0 ChanPr ch=1 vol=4\n",
+         "00 a1 01 02 00 b2 07 64 00 c3 05 00 d4 06 00 ef 00 40 00 a0 3f 03 00 b0 01 02 00 c0 09 00 d0 04",
+         ""},
+        {"running_status", "0 On ch=1 n=60 v=64\n0 On ch=1 n=60 v=0\n0 On ch=2 n=1 v=1\n", "00 90 3c 40 00 3c 00 00 91 01 01",
+         "", "-r"},
+        {"no_running_status", "0 On ch=1 n=60 v=64\n0 On ch=1 n=60 v=0\n", "00 90 3c 40 00 90 3c 00", ""},
+        {"running_status_restarts_after_meta", "0 On ch=1 n=60 v=64\n0 Tempo 500000\n0 On ch=1 n=60 v=0\n",
+         "00 90 3c 40 00 ff 51 03 07 a1 20 00 90 3c 00", "", "-R"},
+        {"measure_times", "1:1:10 On ch=1 n=60 v=64\n", "83 6a 90 3c 40", ""},
+        {"measure_times_after_timesig", "0 TimeSig 3/8 24 8\n1/1:10 On ch=1 n=60 v=64\n",
+         "00 ff 58 04 03 03 18 08 81 4a 90 3c 40", ""},
+        {"meta_records",
+         "0 SeqNr v=5\n0 Meta Text \"t\"\n0 Meta Copyright \"c\"\n0 Meta TrkName \"n\"\n"
+         "0 Meta SeqName \"s\"\n0 Meta InstrName \"i\"\n0 Meta Lyric \"l\"\n0 Meta Marker \"m\"\n"
+         "0 Meta Cue \"q\"\n0 Meta 0x21 00\n0 Meta $a2 01 02\n0 SeqSpec 00 01\n",
+         "00 ff 00 02 00 05 00 ff 01 01 74 00 ff 02 01 63 00 ff 03 01 6e 00 ff 03 01 73 00 ff 04 01 69 "
+         "00 ff 05 01 6c 00 ff 06 01 6d 00 ff 07 01 71 00 ff 21 01 00 00 ff 01 02 01 02 00 ff 7f 02 00 01",
+         ""},
+        {"fixed_size_meta_records", "0 Tempo 500000\n0 SMPTE 1 2 3 4 5\n0 TimeSig 6/8 24 8\n0 KeySig -3 minor\n"
+                                    "0 KeySig 2 MAJOR\n",
+         "00 ff 51 03 07 a1 20 00 ff 54 05 01 02 03 04 05 00 ff 58 04 06 03 18 08 00 ff 59 02 fd 01 "
+         "00 ff 59 02 02 00",
+         ""},
+        {"end_of_track_records", "0 Meta 0x2f\n5 Meta TrkEnd\n6 On ch=1 n=1 v=1\n",
+         "00 ff 2f 00 05 ff 2f 00 01 90 01 01", ""},
+        {"end_of_track_takes_no_data", "0 Meta TrkEnd 01\n", "00 ff 2f 00", "3: Garbage deleted\n*** 01 ***\n"},
+        {"data_field_forms", "0 SysEx f0 7e 7f 09 01 f7\n0 SysEx f07e7f0901f7\n0 Arb f7 \\\n  01 02\n",
+         "00 f0 05 7e 7f 09 01 f7 00 f0 05 7e 7f 09 01 f7 00 f7 02 01 02", ""},
+        {"sysex_string", "0 SysEx \"\\xf0abc\\xf7\"\n", "00 f0 04 61 62 63 f7", ""},
+        {"string_escapes", "0 Meta Text \"a\\x41\\\\\\\"b\\0\\n\\r\\t\\q\"\n",
+         "00 ff 01 0a 61 41 5c 22 62 00 0a 0d 09 71", ""},
+        {"string_continuations", "0 Meta Text \"ab\\\n   cd\"\n0 Meta Text \"ab\\\n\t\\ cd\"\n",
+         "00 ff 01 04 61 62 63 64 00 ff 01 05 61 62 20 63 64", ""},
+        {"utf8_lyric", "0 Meta Lyric \"\xc3\xa9t\xc3\xa9\"\n", "00 ff 05 05 c3 a9 74 c3 a9", ""},
+        {"comment_lines", "# a comment\n0 On ch=1 n=60 v=64\n  # another\n\n", "00 90 3c 40", ""},
+        // Range errors: reported, and the nearest valid value written.
+        {"channel_out_of_range", "0 On ch=17 n=60 v=64\n0 On ch=0 n=60 v=64\n",
+         "00 9f 3c 40 00 90 3c 40", "Error: Chan must be between 1 and 16\nError: Chan must be between 1 and 16\n"},
+        {"note_out_of_range", "0 On ch=1 n=128 v=64\n0 On ch=1 n=-1 v=64\n0 On ch=1 n=a10 v=1\n",
+         "00 90 7f 40 00 90 00 40 00 90 7f 01",
+         "Error: Note must be between 0 and 127\nError: Note must be between 0 and 127\n"
+         "Error: Note must be between 0 and 127\n"},
+        {"values_out_of_range",
+         "0 On ch=1 n=1 v=200\n0 Par ch=1 c=128 v=0\n0 PrCh ch=1 p=999\n0 ChPr ch=1 v=-5\n"
+         "0 Pb ch=1 v=16384\n0 Pb ch=1 v=-1\n",
+         "00 90 01 7f 00 b0 7f 00 00 c0 7f 00 d0 00 00 e0 7f 7f 00 e0 00 00",
+         "Error: Value must be between 0 and 127\nError: Controller must be between 0 and 127\n"
+         "Error: Program number must be between 0 and 127\nError: Value must be between 0 and 127\n"
+         "Error: Value must be between 0 and 16383\nError: Value must be between 0 and 16383\n"},
+        {"meta_values_out_of_range", "0 KeySig 8 major\n0 SeqNr v=65537\n0 Tempo 16777217\n",
+         "00 ff 59 02 08 00 00 ff 00 02 00 01 00 ff 51 03 00 00 01",
+         "Error: Key Sig must be between -7 and 7\nError: Value must be between 0 and 65535\n"},
+        {"meta_bytes", "0 SMPTE 200 -1 0 0 0\n0 TimeSig 4/4 7 -95\n",
+         "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "Error: Wrong value (200) for SMPTE\n"},
+        {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "Error: Illegal TimeSig\n"},
+        {"timesig_zero_denominator", "0 TimeSig 4/0 24 8\n1:0:0 On ch=1 n=1 v=1\n",
+         "00 ff 58 04 04 00 18 08 83 00 90 01 01", "Error: Illegal TimeSig\n"},
+        {"timesig_zero_numerator", "0 TimeSig 0/4 24 8\n10 TimeSig 4/4 24 8\n1:0:0 On ch=1 n=1 v=1\n",
+         "00 ff 58 04 00 02 18 08 0a ff 58 04 04 02 18 08 83 00 90 01 01", ""},
+        {"smpte_missing_value", "0 SMPTE 1 2 3\n4\n", "00 ff 54 05 01 02 03 00 04", "Error: Integer expected for SMPTE\n"},
+        // Syntax errors: the record is dropped and the rest of the line skipped.
+        {"syntax_error_at_line_end", "0 On ch=1 n=60\n1 On ch=1 n=61 v=1\n2 On ch=1 n=62 v=2\n", "02 90 3e 02",
+         "3: Syntax error\n"},
+        {"garbage_after_record", "0 On ch=1 n=60 v=64 foo\n", "00 90 3c 40", "3: Garbage deleted\n*** foo ***\n"},
+        {"comment_behind_record", "0 On ch=1 n=60 v=64 # x\n1 On ch=1 n=61 v=1\n2 On ch=1 n=62 v=2\n",
+         "00 90 3c 40 02 90 3e 02", "4: Garbage deleted\n*** 1 ***\n"},
+        {"illegal_meta_type", "0 Meta Unrec \"x\"\n", "", "3: Illegal Meta type\n*** Unrec ***\n"},
+        {"missing_data_field", "0 Meta Text\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "02 90 02 02",
+         "3: String or hex input expected\n"},
+        {"unknown_hex_input", "0 SysEx f0 zz\n", "", "3: Unknown hex input\n*** zz ***\n"},
+        {"illegal_x_escape", "0 Meta Text \"a\\x4\"\n0 Meta Text \"\\x 4\"\n", "",
+         "3: Illegal \\x in string\n*** a\\x4\" ***\n4: Illegal \\x in string\n*** \\x 4\" ***\n"},
+        {"unterminated_string", "0 Meta Text \"ab\n1 On ch=1 n=1 v=1\n", "",
+         "Error: unterminated string\n3: String or hex input expected\n*** ab\n ***\n"},
+        {"seqnr_needs_its_field", "0 SeqNr 5\n", "", "3: Syntax error\n*** 5 ***\n"},
+        {"unexpected_mtrk", "MTrk\n0 On ch=1 n=1 v=1\n", "00 90 01 01", "3: Unexpected MTrk\n*** MTrk ***\n"},
+        {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "02 90 02 02", "3: Unknown input\n"},
+        {"unknown_keyword", "0 Foo\n0 x\n", "", "3: Unknown input\n*** Foo ***\n4: Unknown input\n*** x ***\n"},
+        {"illegal_time_value", "1:x\n1:2/x\n", "", "3: Illegal time value\n*** x ***\n4: Illegal time value\n*** x ***\n"},
+        {"unrecognised_bytes", "0 On ch=1 n=1 v=1 \xc3\xa9\n\x01\n", "00 90 01 01",
+         "3: Garbage deleted\n*** \xc3 ***\n4: Unknown input\n*** \x01 ***\n"},
+        // Events the file format cannot hold: reported, nearest valid event.
+        {"time_going_backwards", "10 On ch=1 n=1 v=1\n5 On ch=1 n=2 v=2\n12 On ch=1 n=3 v=3\n",
+         "0a 90 01 01 00 90 02 02 02 90 03 03",
+         "Error: Time lower than the previous event's: written with delta time 0\n"},
+        {"delta_time_too_long", "0 On ch=1 n=1 v=1\n300000000 On ch=1 n=2 v=2\n300000001 On ch=1 n=3 v=3\n",
+         "00 90 01 01 ff ff ff 7f 90 02 02 8f 86 c6 02 90 03 03",
+         "Error: Delta time above 268435455: written as 268435455\n"},
+        {"empty_sysex", "0 SysEx \"\"\n0 Arb \"\"\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
+         "Error: SysEx without data bytes: nothing written\nError: Arb without data bytes: nothing written\n"},
+        {"sysex_without_status", "0 SysEx 43 12 f7\n0 Arb 43 12\n0 Arb f0 01\n",
+         "00 f0 03 43 12 f7 00 f7 02 43 12 00 f0 01 01",
+         "Error: SysEx data must begin with F0 or F7: F0 put in front\n"
+         "Error: Arb data must begin with F0 or F7: F7 put in front\n"},
+    };
+    return c;
+}
+
+class GoldenTrack : public testing::TestWithParam<Case> {};
+
+TEST_P(GoldenTrack, WritesTheBytes)
+{
+    const Case &c = GetParam();
+    Result r = run(track_text(c.records), c.opts);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 0);
+    std::string want = smf(0, 96, {bytes(c.events) + EOT});
+    if (c.events.size() >= 11 && c.events.compare(c.events.size() - 11, 11, "00 ff 2f 00") == 0)
+        want = smf(0, 96, {bytes(c.events)});
+    EXPECT_EQ(r.out, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, GoldenTrack, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(GoldenFile, TwoTracksAnyCase)
+{
+    Result r = run("mfile 1 2 96\nMTRK\n0 On ch=1 n=1 v=1\ntrkend\n\nmtrk\n0 Tempo 500000\nTrkEnd\ntext after\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, smf(1, 96, {bytes("00 90 01 01") + EOT, bytes("00 ff 51 03 07 a1 20") + EOT}));
+}
+
+TEST(GoldenFile, TimeBaseCarriesAcrossTracks)
+{
+    Result r = run("MFile 1 2 96\nMTrk\n0 TimeSig 3/8 24 8\nTrkEnd\nMTrk\n1:1:10 On ch=1 n=1 v=1\nTrkEnd\n");
+    EXPECT_EQ(r.out, smf(1, 96, {bytes("00 ff 58 04 03 03 18 08") + EOT, bytes("81 4a 90 01 01") + EOT}));
+}
+
+TEST(GoldenFile, SmpteDivision)
+{
+    Result r = run("MFile 1 1 -25 40\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(12, 2), bytes("e7 28"));
+}
+
+TEST(GoldenFile, HeaderErrors)
+{
+    Result r = run("MFile x 1 96\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "Error: Integer expected for MFile format\n");
+    r = run("MFile 0 1 96 7\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "1: Garbage deleted\n*** 7 ***\n");
+    EXPECT_EQ(r.out, smf(0, 96, {EOT}));
+    r = run("MFile 0 -1 96\n");
+    EXPECT_EQ(r.err, "Error: Wrong value (-1) for MFile #tracks\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, smf(0, 96, {}));
+}
+
+TEST(GoldenFile, MissingMFile)
+{
+    for (const char *text : {"\nMFile 0 1 96\nMTrk\nTrkEnd\n", "MTrk\n", ""}) {
+        Result r = run(text);
+        EXPECT_EQ(r.err, "Missing MFile - can't continue\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
+    Result r = run("# comment\nMFile 0 1 96\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(GoldenFile, UnexpectedEofClosesTheTrack)
+{
+    Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n");
+    EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 90 01 01") + EOT}));
+}
+
+TEST(GoldenFile, MissingTrack)
+{
+    Result r = run("MFile 1 2 96\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "4: Missing MTrk\n");
+    EXPECT_EQ(r.status, 1);
+    r = run("MFile 0 1 96\nfoo\n0 On ch=1 n=1 v=1\nTrkEnd\n");
+    EXPECT_EQ(r.err, "2: Missing MTrk\n*** foo ***\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 90 01 01") + EOT}));
+}
+
+TEST(GoldenFile, EofWhileSkippingEndsTheRun)
+{
+    Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 foo");
+    EXPECT_EQ(r.err, "3: Syntax error\n*** foo ***\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(GoldenFile, LastLineWithoutLineFeed)
+{
+    Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 90 01 01") + EOT}));
+    r = run("MFile 0 1 96\nMTrk\n0 SysEx f0 f7");
+    EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
+    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 f0 01 f7") + EOT}));
+}
+
+TEST(GoldenFile, EofInString)
+{
+    Result r = run("MFile 0 1 96\nMTrk\n0 Meta Text \"ab");
+    EXPECT_EQ(r.err, "Error: EOF in string\n3: String or hex input expected\nError: EOF in string\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(GoldenFile, ScannerJam)
+{
+    Result r = run("MFile 0 1 96\nMTrk\n0 Meta Text \"ab\\");
+    EXPECT_EQ(r.err, "flex scanner jammed\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(CommandLine, StandardStreams)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    std::string want = smf(0, 96, {bytes("00 90 01 01") + EOT});
+    Result r = run(text, "", "'PROG' < IN > OUT 2>ERR");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, want);
+    r = run(text, "", "'PROG' IN > OUT 2>ERR");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, want);
+    r = run(text, "", "'PROG' -r IN OUT ignored 2>ERR");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, want);
+}
+
+TEST(CommandLine, UnknownFlag)
+{
+    Result r = run("", "-x");
+    EXPECT_EQ(r.err, std::string(MIDIASM) + ": no such flag: x\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CommandLine, InputCannotBeOpened)
+{
+    Result r = run("", "", "'PROG' IN.missing OUT 2>ERR");
+    EXPECT_EQ(r.err, "*** ERROR *** Cannot open '" + tmpdir() + "/in.txt.missing'!\n"
+                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(tmpdir() + "/out.mid"), "");
+    std::ifstream out(tmpdir() + "/out.mid");
+    EXPECT_FALSE(out.good()); // not even created
+}
+
+TEST(CommandLine, OutputCannotBeOpened)
+{
+    Result r = run("", "", "'PROG' IN /nonexistent/dir/x.mid 2>ERR");
+    EXPECT_EQ(r.err, "*** ERROR *** Cannot open '/nonexistent/dir/x.mid'!\n"
+                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(WriterFailures, PipeSaysWhy)
+{
+    Result r = run(track_text("0 On ch=1 n=1 v=1\n"), "", "set -o pipefail; 'PROG' IN 2>ERR | cat > OUT");
+    EXPECT_EQ(r.err, "Error: error seeking during final stage of write\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(WriterFailures, FullDiskSaysWhy)
+{
+    Result r = run(track_text("0 On ch=1 n=1 v=1\n"), "", "'PROG' IN /dev/full 2>ERR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: error "), std::string::npos) << r.err;
+}
+
+// Every input the fuzzer found failing, replayed: the run must end with
+// status 0 or 1, without a signal and without a sanitizer report.
+TEST(FuzzRegressions, Replay)
+{
+    DIR *d = opendir(REGRESSIONS);
+    ASSERT_NE(d, nullptr);
+    int n = 0;
+    while (struct dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name[0] == '.' || name == "README")
+            continue;
+        std::string input = slurp(std::string(REGRESSIONS) + "/" + name);
+        // The harness takes the first byte for the options: bit 0 is -r.
+        std::string opts = !input.empty() && (input[0] & 1) ? "-r" : "";
+        Result r = run(input.empty() ? input : input.substr(1), opts, "timeout 20 'PROG' " + opts + " IN OUT 2>ERR");
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos);
+        n++;
+    }
+    closedir(d);
+    EXPECT_GT(n, 0);
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+// The MIDI file writer's edge cases: the exact bytes of headers, track
+// chunks, every event function and variable-length numbers, running status,
+// the tempo track, and each fatal failure with its message.
+#include "midifile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+FILE *Out = nullptr;
+
+int putc_out(unsigned char c) { return std::putc(c, Out); }
+
+void print_error(const char *msg) { std::fprintf(stderr, "Error: %s\n", msg); }
+
+std::string bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int c : b)
+        s += (char)c;
+    return s;
+}
+
+std::string contents()
+{
+    std::fflush(Out);
+    std::string s;
+    std::rewind(Out);
+    for (int c; (c = std::getc(Out)) != EOF;)
+        s += (char)c;
+    return s;
+}
+
+class Writer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Out = std::tmpfile();
+        Mf_putc = putc_out;
+        Mf_error = print_error;
+        Mf_wtrack = nullptr;
+        Mf_wtempotrack = nullptr;
+        Mf_RunStat = 0;
+    }
+    void TearDown() override { std::fclose(Out); }
+};
+
+const std::string HEADER_0_1_96 = bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60});
+const std::string EOT = bytes({0x00, 0xFF, 0x2F, 0x00});
+
+std::string track(const std::string &events)
+{
+    size_t n = events.size();
+    return bytes({'M', 'T', 'r', 'k', (int)(n >> 24) & 0xFF, (int)(n >> 16) & 0xFF, (int)(n >> 8) & 0xFF,
+                  (int)n & 0xFF}) +
+           events;
+}
+
+// The track function of each test.
+void (*Body)() = nullptr;
+int body(int) { Body(); return 0; }
+
+std::string write_one(void (*events)())
+{
+    Body = events;
+    Mf_wtrack = body;
+    mfwrite(0, 1, 96, Out);
+    return contents();
+}
+
+TEST_F(Writer, EmptyTrackGetsItsEndOfTrack)
+{
+    std::string f = write_one([] {});
+    EXPECT_EQ(f, bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00,
+                        0x60, 0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x04, 0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST_F(Writer, OwnEndOfTrackIsNotDoubled)
+{
+    std::string f = write_one([] { mf_w_meta_event(5, 0x2F, nullptr, 0); });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x05, 0xFF, 0x2F, 0x00})));
+}
+
+TEST_F(Writer, TempoLastGetsAnEndOfTrack)
+{
+    std::string f = write_one([] { mf_w_tempo(0, 500000); });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) + EOT));
+}
+
+TEST_F(Writer, OtherMetaLastGetsAnEndOfTrack)
+{
+    // A meta event of another type after an end of track: one more is added.
+    std::string f = write_one([] {
+        mf_w_meta_event(0, 0x2F, nullptr, 0);
+        unsigned char d[1] = {'x'};
+        mf_w_meta_event(0, 0x01, d, 1);
+    });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(EOT + bytes({0x00, 0xFF, 0x01, 0x01, 'x'}) + EOT));
+}
+
+void two_notes_with_meta_between(bool meta)
+{
+    unsigned char on[2] = {0x3C, 0x40}, off[2] = {0x3C, 0x00};
+    mf_w_midi_event(0, 0x90, 0, on, 2);
+    if (meta)
+        mf_w_tempo(0, 500000);
+    mf_w_midi_event(10, 0x90, 0, off, 2);
+}
+
+TEST_F(Writer, RunningStatus)
+{
+    Mf_RunStat = 1;
+    std::string f = write_one([] { two_notes_with_meta_between(false); });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 0x3C, 0x40, 0x0A, 0x3C, 0x00}) + EOT));
+}
+
+TEST_F(Writer, RunningStatusRestartsAfterMeta)
+{
+    Mf_RunStat = 1;
+    std::string f = write_one([] { two_notes_with_meta_between(true); });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
+                                              0x20, 0x0A, 0x90, 0x3C, 0x00}) +
+                                       EOT));
+}
+
+TEST_F(Writer, RunningStatusRestartsAfterSysexAndAtEachTrack)
+{
+    Mf_RunStat = 1;
+    Body = [] {
+        unsigned char on[2] = {1, 2}, sx[2] = {0xF0, 0xF7};
+        mf_w_midi_event(0, 0x90, 0, on, 2);
+        mf_w_sysex_event(0, sx, 2);
+        mf_w_midi_event(0, 0x90, 0, on, 2);
+    };
+    Mf_wtrack = body;
+    mfwrite(1, 2, 96, Out);
+    std::string t = track(bytes({0x00, 0x90, 1, 2, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x90, 1, 2}) + EOT);
+    EXPECT_EQ(contents(), bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 0x60}) + t + t);
+}
+
+TEST_F(Writer, NoRunningStatusWithoutTheSwitch)
+{
+    std::string f = write_one([] { two_notes_with_meta_between(false); });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 0x3C, 0x40, 0x0A, 0x90, 0x3C, 0x00}) + EOT));
+}
+
+std::vector<int> Calls;
+
+TEST_F(Writer, TempoTrackOfFormat1)
+{
+    Calls.clear();
+    Mf_wtempotrack = [](int n) { Calls.push_back(n); return 0; };
+    Mf_wtrack = [](int n) { Calls.push_back(n); return 0; };
+    mfwrite(1, 3, 480, Out);
+    EXPECT_EQ(Calls, (std::vector<int>{-1, 0, 1}));
+    std::string f = contents();
+    EXPECT_EQ(f.substr(0, 14), bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0x01, 0xE0}));
+    EXPECT_EQ(f.size(), 14u + 3 * 12);
+}
+
+TEST_F(Writer, TempoTrackOnlyForFormat1)
+{
+    Calls.clear();
+    Mf_wtempotrack = [](int n) { Calls.push_back(n); return 0; };
+    Mf_wtrack = [](int n) { Calls.push_back(n); return 0; };
+    mfwrite(0, 2, 96, Out);
+    EXPECT_EQ(Calls, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Writer, SysexLengthLeavesOutTheStatusByte)
+{
+    std::string f = write_one([] {
+        unsigned char m[5] = {0xF0, 0x43, 0x12, 0x00, 0xF7};
+        EXPECT_EQ(mf_w_sysex_event(0, m, 5), 5);
+    });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0xF0, 0x04, 0x43, 0x12, 0x00, 0xF7}) + EOT));
+}
+
+TEST_F(Writer, SysexWithoutStatusByteWritesNothing)
+{
+    std::string f = write_one([] {
+        unsigned char m[1] = {0xF0};
+        EXPECT_EQ(mf_w_sysex_event(0, m, 0), -1);
+    });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(EOT));
+}
+
+TEST_F(Writer, MetaEventAndCount)
+{
+    std::string f = write_one([] {
+        unsigned char d[3] = {1, 2, 3};
+        EXPECT_EQ(mf_w_meta_event(200, 0x7F, d, 3), 3);
+    });
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x81, 0x48, 0xFF, 0x7F, 0x03, 1, 2, 3}) + EOT));
+}
+
+TEST_F(Writer, VariableLengthNumbers)
+{
+    struct {
+        unsigned long v;
+        std::string b;
+    } table[] = {
+        {0, bytes({0x00})},
+        {127, bytes({0x7F})},
+        {128, bytes({0x81, 0x00})},
+        {16383, bytes({0xFF, 0x7F})},
+        {16384, bytes({0x81, 0x80, 0x00})},
+        {0x0FFFFFFF, bytes({0xFF, 0xFF, 0xFF, 0x7F})},
+    };
+    for (const auto &row : table) {
+        std::rewind(Out);
+        ASSERT_EQ(ftruncate(fileno(Out), 0), 0);
+        WriteVarLen(row.v);
+        EXPECT_EQ(contents(), row.b) << row.v;
+    }
+}
+
+TEST_F(Writer, BigEndianNumbersAndDivision)
+{
+    write32bit(0x01020304);
+    write16bit(0x0506);
+    EXPECT_EQ(contents(), bytes({1, 2, 3, 4, 5, 6}));
+    std::rewind(Out);
+    ASSERT_EQ(ftruncate(fileno(Out), 0), 0);
+    mf_w_header_chunk(1, 2, 0x1E728); // the low 16 bits of the division
+    EXPECT_EQ(contents(), bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0xE7, 0x28}));
+}
+
+TEST_F(Writer, ChannelAbove15WarnsAndAltersTheStatus)
+{
+    testing::internal::CaptureStderr();
+    std::string f = write_one([] {
+        unsigned char d[2] = {1, 2};
+        mf_w_midi_event(0, 0x80, 16, d, 2);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: MIDI channel greater than 16\n");
+    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 1, 2}) + EOT));
+}
+
+TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)
+{
+    Mf_putc = [](unsigned char c) { return c == 0x42 ? 0x43 : std::putc(c, Out); };
+    Body = [] {
+        unsigned char d[2] = {0x42, 0x42};
+        EXPECT_EQ(mf_w_meta_event(0, 1, d, 2), -1);
+        unsigned char s[2] = {0xF0, 0x42};
+        EXPECT_EQ(mf_w_sysex_event(0, s, 2), -1);
+    };
+    Mf_wtrack = body;
+    mfwrite(0, 1, 96, Out);
+}
+
+using WriterDeath = Writer;
+
+TEST_F(WriterDeath, WithoutPutc)
+{
+    Mf_putc = nullptr;
+    Mf_wtrack = body;
+    EXPECT_EXIT(mfwrite(0, 1, 96, Out), testing::ExitedWithCode(1),
+                "^Error: mfmf_write\\(\\) called without setting Mf_putc\n$");
+}
+
+TEST_F(WriterDeath, WithoutTrackFunction)
+{
+    EXPECT_EXIT(mfwrite(0, 1, 96, Out), testing::ExitedWithCode(1),
+                "^Error: mfmf_write\\(\\) called without setting Mf_mf_writetrack\n$");
+}
+
+TEST_F(WriterDeath, PutcUnsetWhileWriting)
+{
+    Mf_putc = nullptr;
+    EXPECT_EXIT(eputc(1), testing::ExitedWithCode(1), "^Error: Mf_putc undefined\n$");
+}
+
+TEST_F(WriterDeath, PutcFails)
+{
+    Mf_putc = [](unsigned char) { return -1; };
+    EXPECT_EXIT(WriteVarLen(0), testing::ExitedWithCode(1), "^Error: error writing\n$");
+}
+
+TEST_F(WriterDeath, PipeCannotSeek)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE *p = fdopen(fds[1], "wb");
+    Out = p;
+    Body = [] {
+        unsigned char d[2] = {1, 2};
+        mf_w_midi_event(0, 0x90, 0, d, 2);
+    };
+    Mf_wtrack = body;
+    EXPECT_EXIT(mfwrite(0, 1, 96, p), testing::ExitedWithCode(1),
+                "^Error: error seeking during final stage of write\n$");
+    std::fclose(p);
+    close(fds[0]);
+    Out = std::tmpfile(); // for TearDown
+}
+
+} // namespace
