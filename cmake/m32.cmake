@@ -10,6 +10,8 @@ if(M32)
   # SSE2 arithmetic keeps doubles at IEEE double precision, as on x86-64;
   # the x87 unit's wider registers would round the kernels' sums differently.
   add_compile_options(-m32 -msse2 -mfpmath=sse)
+  # Large-file interfaces, so that inputs past 2 GiB open as on x86-64.
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
   add_link_options(-m32)
   set(WITH_OCTAVE OFF)
   set(WITH_OCTAVE OFF CACHE BOOL "Build the extension modules with mkoctfile when Octave is found" FORCE)
