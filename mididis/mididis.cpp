@@ -54,67 +54,113 @@ FILE *F = nullptr;
 
 /* ------------------------------------------------------------ output */
 
-static inline void outc(int c) { putc_unlocked(c, stdout); }
+// Output is assembled in one buffer with a local write pointer and handed to
+// stdio in large blocks: byte-wise stdio calls cost more than the printing.
+static char Obuf[1 << 16];
+static size_t Olen = 0;
 
-static void outs(const char *s)
+void outflush()
 {
-    while (*s != '\0')
-        outc(*s++);
+    if (Olen > 0)
+        std::fwrite(Obuf, 1, Olen, stdout);
+    Olen = 0;
 }
 
-static void outnum(long v)
+// A write position with at least `n` bytes of room behind it.
+static inline char *outroom(size_t n)
 {
-    char buf[24];
-    int i = sizeof buf;
-    // Negate as unsigned so that LONG_MIN prints too.
-    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
-    do {
-        buf[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0)
-        buf[--i] = '-';
-    while (i < (int)sizeof buf)
-        outc(buf[i++]);
+    if (sizeof Obuf - Olen < n)
+        outflush();
+    return Obuf + Olen;
 }
+
+static inline void outdone(char *p) { Olen = (size_t)(p - Obuf); }
 
 static const char hexdigit[] = "0123456789abcdef";
 
-static inline void outhex2(int c)
+static inline char *puthex2(char *p, int c)
 {
-    outc(hexdigit[(c >> 4) & 0xf]);
-    outc(hexdigit[c & 0xf]);
+    *p++ = hexdigit[(c >> 4) & 0xf];
+    *p++ = hexdigit[c & 0xf];
+    return p;
+}
+
+static const char digitpairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                 "31323334353637383940414243444546474849505152535455565758596061"
+                                 "62636465666768697071727374757677787980818283848586878889909192"
+                                 "93949596979899";
+
+static char *putnum(char *p, long v)
+{
+    if (v >= 0 && v < 10) { // the commonest case: channels, small values
+        *p++ = (char)('0' + v);
+        return p;
+    }
+    if (v < 0) {
+        *p++ = '-';
+    }
+    // Negate as unsigned so that LONG_MIN prints too.
+    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+    char buf[24];
+    char *e = buf + sizeof buf, *b = e;
+    while (u >= 100) {
+        unsigned r = (unsigned)(u % 100);
+        u /= 100;
+        b -= 2;
+        std::memcpy(b, digitpairs + 2 * r, 2);
+    }
+    if (u >= 10) {
+        b -= 2;
+        std::memcpy(b, digitpairs + 2 * u, 2);
+    } else {
+        *--b = (char)('0' + u);
+    }
+    while (b < e) // short: a loop beats a call
+        *p++ = *b++;
+    return p;
+}
+
+static void outs(const char *s)
+{
+    size_t n = std::strlen(s);
+    std::memcpy(outroom(n), s, n);
+    Olen += n;
 }
 
 // printf for the conversions the line formats use: %d, %ld, %s, %02x, %%.
+// Formats and strings are the printer's own short ones; a string argument
+// is cut at 64 bytes so that one line always fits the room asked for.
 static void outf(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    for (const char *p = fmt; *p != '\0'; p++) {
-        if (*p != '%') {
-            outc(*p);
+    char *p = outroom(128 + 4 * 64); // formats are below 128 bytes
+    for (const char *f = fmt; *f != '\0'; f++) {
+        if (*f != '%') {
+            *p++ = *f;
             continue;
         }
-        switch (*++p) {
+        switch (*++f) {
         case 'd':
-            outnum(va_arg(ap, int));
+            p = putnum(p, va_arg(ap, int));
             break;
         case 'l': // %ld
-            p++;
-            outnum(va_arg(ap, long));
+            f++;
+            p = putnum(p, va_arg(ap, long));
             break;
         case 's':
-            outs(va_arg(ap, const char *));
+            for (const char *a = va_arg(ap, const char *), *e = a + 64; *a != '\0' && a < e;)
+                *p++ = *a++;
             break;
         case '0': // %02x
-            p += 2;
-            outhex2(va_arg(ap, int));
+            f += 2;
+            p = puthex2(p, va_arg(ap, int));
             break;
         default: // %%
-            outc(*p);
+            *p++ = *f;
         }
     }
+    outdone(p);
     va_end(ap);
 }
 
@@ -159,69 +205,88 @@ static char *mknote(int key)
     return p;
 }
 
-static void prtext(const unsigned char *p, int leng)
+static void prtext(const unsigned char *bytes, int leng)
 {
-    outc('"');
+    char *p = outroom(1);
+    *p++ = '"';
     int n = 25;
     for (int i = 0; i < leng; i++) {
-        int c = p[i];
+        int c = bytes[i];
+        if ((size_t)(Obuf + sizeof Obuf - p) < 16) {
+            outdone(p);
+            p = outroom(16);
+        }
         if (fold && n >= fold) {
-            outs("\\\n\t");
+            *p++ = '\\';
+            *p++ = '\n';
+            *p++ = '\t';
             n = 13;
             if (c == ' ') {
                 // The reader skips blanks after a continuation; "\ " is a space.
-                outc('\\');
+                *p++ = '\\';
                 n = 14;
             }
         }
         switch (c) {
         case 0:
-            outs("\\0");
+            *p++ = '\\';
+            *p++ = '0';
             n += 2;
             break;
         case '\n':
-            outs("\\n");
+            *p++ = '\\';
+            *p++ = 'n';
             n += 2;
             break;
         case '\r':
-            outs("\\r");
+            *p++ = '\\';
+            *p++ = 'r';
             n += 2;
             break;
         case '"':
         case '\\':
-            outc('\\');
-            outc(c);
+            *p++ = '\\';
+            *p++ = (char)c;
             n += 2;
             break;
         default:
             if (c >= 0x20 && c <= 0x7e) {
-                outc(c);
+                *p++ = (char)c;
                 n++;
             } else {
-                outs("\\x");
-                outhex2(c);
+                *p++ = '\\';
+                *p++ = 'x';
+                p = puthex2(p, c);
                 n += 4;
             }
         }
     }
+    outdone(p);
     outs("\"\n");
 }
 
-static void prhex(const unsigned char *p, int leng)
+static void prhex(const unsigned char *bytes, int leng)
 {
+    char *p = outroom(1);
     int n = 25;
     for (int i = 0; i < leng; i++) {
+        if ((size_t)(Obuf + sizeof Obuf - p) < 8) {
+            outdone(p);
+            p = outroom(8);
+        }
         if (fold && n >= fold) {
-            outs("\\\n\t");
-            outhex2(p[i]);
+            *p++ = '\\';
+            *p++ = '\n';
+            *p++ = '\t';
             n = 14;
         } else {
-            outc(' ');
-            outhex2(p[i]);
+            *p++ = ' ';
             n += 3;
         }
+        p = puthex2(p, bytes[i]);
     }
-    outc('\n');
+    *p++ = '\n';
+    outdone(p);
 }
 
 static void myheader(int format, int ntrks, int division)
@@ -234,6 +299,7 @@ static void myheader(int format, int ntrks, int division)
         outf("MFile %d %d %d\n", format, ntrks, division);
     }
     if (format > 2) {
+        outflush();
         std::fprintf(stderr, "Can't deal with format %d files\n", format);
         std::exit(1);
     }
@@ -377,8 +443,10 @@ static void outpow2(int e)
         if (carry)
             digits[n++] = (char)carry;
     }
+    char *p = outroom(sizeof digits);
     while (n > 0)
-        outc('0' + digits[--n]);
+        *p++ = (char)('0' + digits[--n]);
+    outdone(p);
 }
 
 static void mytimesig(int nn, int dd, int cc, int bb)
@@ -500,8 +568,7 @@ int main(int argc, char **argv)
             std::exit(1);
         status = 1;
     }
-    static char outbuf[1 << 16];
-    std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+    std::atexit(outflush); // every exit keeps the text printed so far
 
     initfuncs();
     Mf_getc = filegetc;
@@ -510,6 +577,7 @@ int main(int argc, char **argv)
 
     mfread();
 
+    outflush();
     // A failed read or write must not pass for success.
     if (std::ferror(F)) {
         std::fprintf(stderr, "Error: %s\n", "Input file error");

@@ -24,6 +24,7 @@ void verbose_formats();
 extern FILE *F; // the MIDI input
 
 void initfuncs();
+void outflush(); // hands the printed text to stdout
 int filegetc();
 void error(const char *s);
 
