@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Case {
     const char *results; // each call: letter[=value], then 0@index or -1
     const char *message; // standard error
 };
+
+// Parameterised tests show the case by its name.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 std::string scan(const Case &c, std::string *err)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ struct Case {
     int nomerge;
     const char *log;
 };
+
+// Parameterised tests show the case by its name.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class ReaderEvents : public ::testing::TestWithParam<Case> {};
 
@@ -262,6 +266,9 @@ struct Fatal {
     int nomerge;
     const char *message;
 };
+
+// Parameterised tests show the case by its name.
+void PrintTo(const Fatal &c, std::ostream *os) { *os << c.name; }
 
 class ReaderFailures : public ::testing::TestWithParam<Fatal> {};
 

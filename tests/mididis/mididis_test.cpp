@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct Case {
     const char *err;
     int status;
 };
+
+// Parameterised tests show the case by its name.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class Prints : public ::testing::TestWithParam<Case> {};
 
