@@ -1,7 +1,8 @@
 # Installs the build tree into an empty prefix and checks that the programs,
 # manual pages and examples land where a Unix user looks for them. Run as:
-#   cmake -DBUILD=dir -DPREFIX=dir -DFILES=list -P check_install.cmake
-# FILES are paths relative to the prefix.
+#   cmake -DBUILD=dir -DPREFIX=dir -DBINDIR=bin -DFILES=list
+#         [-DMEXDIR=dir -DOCTAVE=octave-cli] -P check_install.cmake
+# FILES, BINDIR and MEXDIR are paths relative to the prefix.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -22,3 +23,12 @@ foreach(p mididis midiasm)
     endif()
   endif()
 endforeach()
+# The module folder is all Octave needs on its path.
+if(MEXDIR AND OCTAVE)
+  execute_process(COMMAND ${OCTAVE} --no-gui --norc --silent --eval
+                  "addpath('${PREFIX}/${MEXDIR}'); [x, t] = unitsum_kernel([1 3]); assert(x, [0.25 0.75]); assert(t, 4); disp('ok')"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "ok")
+    message(FATAL_ERROR "installed modules do not load in Octave: status ${rc}\n${out}${err}")
+  endif()
+endif()
