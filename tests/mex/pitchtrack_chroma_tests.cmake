@@ -80,6 +80,12 @@ foreach(rule main variant)
   endforeach()
 endforeach()
 
+# The demo draws its picture headless: it must run and write a PNG.
+add_test(NAME mex_octave.chroma_demo
+         COMMAND ${_pc_octave} --path ${MEX_OUTPUT_DIR} ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
+                 ${CMAKE_CURRENT_BINARY_DIR}/chroma_demo.png)
+set_tests_properties(mex_octave.chroma_demo PROPERTIES TIMEOUT 120)
+
 # Real music: timidity renders a chord sequence and a melody written by the
 # test; run with the configured modules and with the other rule and revision.
 find_program(TIMIDITY_EXECUTABLE timidity)

@@ -1,0 +1,95 @@
+## chroma_demo  Chromagram and pitch track of a short synthesised piece,
+## saved as a PNG picture: the extension modules instfreq_kernel,
+## chroma_kernel and pitchtrack_kernel at work on eight seconds of a melody
+## over a chord accompaniment (C, C, G, C). Runs headless in octave-cli; the
+## picture goes to the file named on the command line (default
+## chroma_demo.png in the current folder). From the repository, with the
+## modules built:
+##   octave-cli --path build/plain/mex/modules examples/chroma_demo.m chroma_demo.png
+
+1;
+
+## Sum of five harmonics with a soft attack and a decay, for MIDI key k.
+function y = note_tone (k, dur, SR, amp)
+  t = (0:round (dur * SR) - 1)' / SR;
+  f0 = 440 * 2 ^ ((k - 69) / 12);
+  y = zeros (size (t));
+  for h = 1:5
+    y += sin (2 * pi * h * f0 * t) / h;
+  endfor
+  env = min (1, t / 0.02) .* exp (-2.5 * t) .* min (1, (dur - t) / 0.03);
+  y = amp * y .* env;
+endfunction
+
+args = argv ();
+out = "chroma_demo.png";
+if (numel (args) >= 1)
+  out = args{end};
+endif
+
+SR = 22050;
+## Melody, half a second per slot (0 is a rest): E D C D | E E E - | D D D - | E G G -
+melody = [76 74 72 74 76 76 76 0 74 74 74 0 76 79 79 0];
+chords = [48 60 64 67; 48 60 64 67; 43 59 62 67; 48 60 64 67];   # C, C, G, C: two seconds each
+x = zeros (8 * SR, 1);
+for i = 1:numel (melody)
+  if (melody(i) > 0)
+    s = round ((i - 1) * 0.5 * SR);
+    y = note_tone (melody(i), 0.5, SR, 1);
+    x(s + (1:numel (y))) += y;
+  endif
+endfor
+for c = 1:rows (chords)
+  s = round ((c - 1) * 2 * SR);
+  for k = chords(c,:)
+    y = note_tone (k, 2, SR, 0.3);
+    x(s + (1:numel (y))) += y;
+  endfor
+endfor
+x = x / max (abs (x));
+
+## Analysis: 2048-point frames every 256 samples, the first 1025 bins.
+Nf = 2048; H = 256; K = 1025;
+[I, S] = instfreq_kernel (x, Nf, Nf, H, SR, K);
+[C, off] = chroma_kernel (I, abs (S), 12);
+[P, G] = pitchtrack_kernel (I, S, SR / Nf, 100, 150, 2000, 3000);
+t = ((0:columns (I) - 1) * H + Nf / 2) / SR;
+
+## Rows of C start at A (the class of 27.5 Hz); show C at the bottom, B at the top.
+names = {"A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"};
+order = [4:12, 1:3];
+Cn = C(order,:) ./ max (max (C, [], 1), eps);
+
+## Strongest candidate of every frame that holds a clear one.
+[g, j] = max (G, [], 1);
+f = P(sub2ind (size (P), j, 1:columns (P)));
+keep = g > 0.05 * max (g);
+
+warning ("off", "Octave:gnuplot-graphics");
+graphics_toolkit ("gnuplot");
+h = figure ("visible", "off", "position", [0 0 900 700]);
+
+subplot (2, 1, 1);
+imagesc (t, 1:12, Cn);
+axis xy;
+colormap (flipud (gray ()));
+set (gca, "ytick", 1:12, "yticklabel", names(order));
+xlabel ("Time (s)");
+ylabel ("Pitch class");
+title (sprintf ("Chromagram (tuning offset %+.2f semitone)", off));
+
+subplot (2, 1, 2);
+semilogy (t(keep), f(keep), "k.", "markersize", 6);
+keys = 60:84;
+keys = keys(ismember (mod (keys, 12), [0 2 4 5 7 9 11]));
+ticks = 440 * 2 .^ ((keys - 69) / 12);
+labels = arrayfun (@(k) sprintf ("%s%d", names{mod (k - 57, 12) + 1}, floor (k / 12) - 1), keys, ...
+                   "uniformoutput", false);
+set (gca, "ytick", ticks, "yticklabel", labels, "ygrid", "on");
+axis ([0, 8, 240, 1100]);
+xlabel ("Time (s)");
+ylabel ("Pitch");
+title ("Pitch track: strongest candidate per frame");
+
+print (h, out, "-dpng", "-r90");
+printf ("chroma_demo: wrote %s\n", out);
