@@ -5,12 +5,11 @@
 // input, as raw bytes) and the output (standard output, or a named file),
 // installs the printer's callbacks in the reader's hook table and runs the
 // reader once. Each callback writes one line (or a folded group of lines).
-// Output goes through stdio with unlocked byte writes and a small formatter
-// for the few conversions the line formats use, so that large files print
-// fast while the format strings stay the layout.
+// Lines are assembled in one output buffer by a small formatter for the few
+// conversions the line formats use, and handed to stdio in large blocks, so
+// that large files print fast while the format strings stay the layout.
 #include "mididis.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -189,7 +188,7 @@ static char *digits(char *end, unsigned v)
 
 static char *mknote(int key)
 {
-    static char buf[16]; // keys are bytes (at most "b21"), but any int fits
+    static char buf[16]; // keys are bytes (at most "d#21"), but any int fits
     unsigned u = (unsigned)key;
     if (key < 0) // not from the reader; printed as a plain number
         return std::snprintf(buf, sizeof buf, "%d", key), buf;
