@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unistd.h>
@@ -92,10 +93,13 @@ static size_t Len;               // bytes in Inbuf
 static bool At_eof;              // the input has no more bytes
 static bool Started;
 
+// The token's text stays where it is in the input buffer: the byte after it
+// is set aside for a NUL and put back at the next call.
+static size_t Held_at = SIZE_MAX;
+static char Held_char;
+
 // The string state's text, kept across the matches that make up one string.
 static std::vector<char> Kept;
-// Storage of yytext for every other token.
-static std::vector<char> Text;
 
 // A token can be as long as a line; beyond this the input is not notation.
 static const size_t MAX_TOKEN = 0x3FFFFFFF;
@@ -128,11 +132,11 @@ static void next_line()
             scanned -= Pos;
             Pos = 0;
         }
-        if (Inbuf.size() - Len < BLOCK) {
+        if (Inbuf.size() - Len < BLOCK + 1) { // one byte spare for a NUL after the last token
             if (Len > MAX_TOKEN)
                 out_of_memory();
             try {
-                Inbuf.resize(Inbuf.size() * 2 > Len + BLOCK ? Inbuf.size() * 2 : Len + BLOCK);
+                Inbuf.resize(Inbuf.size() * 2 > Len + BLOCK + 1 ? Inbuf.size() * 2 : Len + BLOCK + 1);
             } catch (const std::bad_alloc &) {
                 out_of_memory();
             }
@@ -155,6 +159,7 @@ static void next_line()
 enum { NORMAL = 1, STRING_ST = 2, HEX = 4 };
 static int State = NORMAL;
 
+static void init_keywords();
 static void init_candidates();
 
 void yyrestart(FILE *f)
@@ -162,11 +167,13 @@ void yyrestart(FILE *f)
     static bool tables_made = false;
     if (!tables_made) {
         init_classes();
+        init_keywords();
         init_candidates();
         tables_made = true;
     }
     yyin = f != nullptr ? f : stdin;
     Pos = Eol = Len = 0;
+    Held_at = SIZE_MAX;
     At_eof = false;
     Started = true;
     State = NORMAL;
@@ -199,12 +206,30 @@ static size_t m_comment(const unsigned char *s, size_t n) // '#' ... '\n'
 
 static int Kw_code; // code of the keyword m_keyword matched last
 
+// The keywords by their first character (lower case), each list ending in
+// -1, so that a word is compared only with the few that can match.
+static const int MAXKW = 12;
+static signed char Kw_first[256][MAXKW];
+
+static void init_keywords()
+{
+    for (int c = 0; c < 256; c++)
+        Kw_first[c][0] = -1;
+    for (int i = 0; Keywords[i].name != nullptr; i++) {
+        signed char *list = Kw_first[lower((unsigned char)Keywords[i].name[0])];
+        int k = 0;
+        while (list[k] >= 0)
+            k++;
+        list[k] = (signed char)i;
+        list[k + 1] = -1;
+    }
+}
+
 static size_t m_keyword(const unsigned char *s, size_t n)
 {
     size_t best = 0;
-    for (const Keyword *k = Keywords; k->name != nullptr; k++) {
-        if (lower(s[0]) != lower((unsigned char)k->name[0]))
-            continue;
+    for (const signed char *ki = Kw_first[lower(s[0])]; *ki >= 0; ki++) {
+        const Keyword *k = &Keywords[*ki];
         size_t i = 1;
         while (k->name[i] != '\0' && i < n && lower(s[i]) == lower((unsigned char)k->name[i]))
             i++;
@@ -296,10 +321,19 @@ typedef int Action(const char *s, size_t len);
 
 static void set_text(const char *s, size_t len)
 {
-    Text.assign(s, s + len);
-    Text.push_back('\0');
-    yytext = Text.data();
+    yytext = const_cast<char *>(s);
     yyleng = (int)len;
+    Held_at = (size_t)(s - Inbuf.data()) + len;
+    Held_char = Inbuf[Held_at];
+    Inbuf[Held_at] = '\0';
+}
+
+static void put_back_held()
+{
+    if (Held_at != SIZE_MAX) {
+        Inbuf[Held_at] = Held_char;
+        Held_at = SIZE_MAX;
+    }
 }
 
 static void keep(const char *s, size_t len)
@@ -321,7 +355,21 @@ static void kept_text()
 }
 
 // Decimal and hex values beyond a long read as the nearest long.
-static long decimal_value(const char *s) { return std::strtol(s, nullptr, 10); }
+static long decimal_value(const char *s)
+{
+    bool neg = *s == '-';
+    if (*s == '+' || *s == '-')
+        s++;
+    unsigned long limit = neg ? (unsigned long)LONG_MAX + 1 : (unsigned long)LONG_MAX;
+    unsigned long v = 0;
+    for (; *s >= '0' && *s <= '9'; s++) {
+        unsigned d = (unsigned)(*s - '0');
+        if (v > (limit - d) / 10)
+            return neg ? LONG_MIN : LONG_MAX;
+        v = v * 10 + d;
+    }
+    return neg ? (long)(0UL - v) : (long)v;
+}
 
 static long hex_value(const char *s)
 {
@@ -528,6 +576,7 @@ int yylex()
     eol_seen = 0;
     if (!Started)
         yyrestart(yyin);
+    put_back_held();
 
     for (;;) {
         if (Pos == Eol)
