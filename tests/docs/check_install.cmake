@@ -23,6 +23,19 @@ foreach(p mididis midiasm)
     endif()
   endif()
 endforeach()
+# man finds the pages by name under the prefix.
+find_program(MAN_PROGRAM man)
+if(MAN_PROGRAM AND MANDIR)
+  foreach(page "1;mididis" "1;midiasm" "5;midi-notation")
+    list(GET page 0 section)
+    list(GET page 1 name)
+    execute_process(COMMAND ${MAN_PROGRAM} -M ${PREFIX}/${MANDIR} -w ${section} ${name}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE where ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT where MATCHES "man${section}/${name}\\.${section}")
+      message(FATAL_ERROR "man -M ${PREFIX}/${MANDIR} does not find ${name}(${section}): ${where}${err}")
+    endif()
+  endforeach()
+endif()
 # The module folder is all Octave needs on its path.
 if(MEXDIR AND OCTAVE)
   execute_process(COMMAND ${OCTAVE} --no-gui --norc --silent --eval
