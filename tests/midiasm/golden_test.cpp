@@ -394,6 +394,19 @@ TEST(WriterFailures, FullDiskSaysWhy)
     EXPECT_NE(r.err.find("Error: error "), std::string::npos) << r.err;
 }
 
+TEST(Limits, OutOfMemoryEndsTheRun)
+{
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    // 24 MB of string under a 40 MB address-space limit.
+    Result r = run(track_text("0 Meta Text \"" + std::string(24 << 20, 'a') + "\"\n"), "",
+                   "ulimit -v 40000; 'PROG' IN OUT 2>ERR");
+    EXPECT_EQ(r.err, "Error: Out of memory\n");
+    EXPECT_EQ(r.status, 1);
+#endif
+}
+
 // Every input the fuzzer found failing, replayed: the run must end with
 // status 0 or 1, without a signal and without a sanitizer report.
 TEST(FuzzRegressions, Replay)

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         return 0;
     if (pwrite(fileno(In), bytes + 1, size - 1, 0) != (ssize_t)(size - 1))
         return 0;
+    std::rewind(In); // the scanner reads the descriptor from where it stands
     std::rewind(Out);
 
     Mf_RunStat = bytes[0] & 1;
