@@ -80,19 +80,28 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     for (long long j = 0; j < nb; ++j) {
         const double lbj = lb[j], rbj = rb[j], ubj = ub[j], dbj = db[j];
         double *acol = area_out + j * na;
+        // First the areas of the whole column, without branches so that the
+        // loop vectorises; overlaps are rare, and only they need the rest.
+        double total = 0;   // positive exactly when some pair overlaps
         for (long long i = 0; i < na; ++i) {
             double w = minab(ra[i], rbj) - maxab(la[i], lbj);
-            if (w < 0)
-                w = 0;
+            w = w < 0 ? 0 : w;
             double h = minab(ua[i], ubj) - maxab(da[i], dbj);
-            if (0 > h)
-                h = 0;
+            h = 0 > h ? 0 : h;
             const double area = w * h;
+            const double kept = area > 0 ? area : 0;   // a NaN area is no overlap
+            acol[i] = kept;
+            total += kept;
+        }
+        if (!(total > 0))
+            continue;
+        const double areaB = (rbj - lbj) * (ubj - dbj);
+        for (long long i = 0; i < na; ++i) {
+            const double area = acol[i];
             if (!(area > 0))
                 continue;
-            acol[i] = area;
             const double ratio_a = area / ((ra[i] - la[i]) * (ua[i] - da[i]));
-            const double ratio_b = area / ((rbj - lbj) * (ubj - dbj));
+            const double ratio_b = area / areaB;
             const double norm = ratio_a < ratio_b ? ratio_a : ratio_b;
             if (norm_out)
                 norm_out[j * na + i] = norm;

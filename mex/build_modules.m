@@ -26,7 +26,7 @@ function names = build_modules (outdir)
   if isoctave
     % mkoctfile takes its compiler flags from the environment.
     oldflags = getenv ('CXXFLAGS');
-    setenv ('CXXFLAGS', '-O2 -std=c++17 -Wall -Wextra');
+    setenv ('CXXFLAGS', '-O3 -std=c++17 -Wall -Wextra');
     cleanup = onCleanup (@() setenv ('CXXFLAGS', oldflags));
   end
   names = cell (1, size (modules, 1));
