@@ -51,7 +51,12 @@ x = x / max (abs (x));
 ## Analysis: 2048-point frames every 256 samples, the first 1025 bins.
 Nf = 2048; H = 256; K = 1025;
 [I, S] = instfreq_kernel (x, Nf, Nf, H, SR, K);
-[C, off] = chroma_kernel (I, abs (S), 12);
+try
+  [C, off] = chroma_kernel (I, abs (S), 12);
+catch
+  C = chroma_kernel (I, abs (S), 12);   # the earlier interface returns no offset
+  off = [];
+end_try_catch
 [P, G] = pitchtrack_kernel (I, S, SR / Nf, 100, 150, 2000, 3000);
 t = ((0:columns (I) - 1) * H + Nf / 2) / SR;
 
@@ -76,7 +81,11 @@ colormap (flipud (gray ()));
 set (gca, "ytick", 1:12, "yticklabel", names(order));
 xlabel ("Time (s)");
 ylabel ("Pitch class");
-title (sprintf ("Chromagram (tuning offset %+.2f semitone)", off));
+if (isempty (off))
+  title ("Chromagram");
+else
+  title (sprintf ("Chromagram (tuning offset %+.2f semitone)", off));
+endif
 
 subplot (2, 1, 2);
 semilogy (t(keep), f(keep), "k.", "markersize", 6);
