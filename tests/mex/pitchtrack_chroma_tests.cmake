@@ -38,7 +38,7 @@ function(_pc_module_dir out name define configured)
   add_custom_command(
     OUTPUT ${dir}/${name}.mex
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=-O2 -g -std=c++17 -Wall -Wextra"
+    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=-O3 -g -std=c++17 -Wall -Wextra"
             ${MKOCTFILE_EXECUTABLE} --mex -D${define} -I${MEX_SOURCE_DIR} -o ${dir}/${name}.mex
             ${MEX_SOURCE_DIR}/${name}.cpp
     DEPENDS ${MEX_SOURCE_DIR}/${name}.cpp ${MEX_SOURCE_DIR}/mexapi.h
