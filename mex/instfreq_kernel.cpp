@@ -11,6 +11,7 @@
 #include "mexapi.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #ifndef INSTFREQ_BLOCK_BYTES
@@ -74,11 +75,9 @@ bool usable_transform(const mxArray *t, int Nf, long long n)
            static_cast<long long>(mxGetN(t)) == 2 * n && mxGetPr(t);
 }
 
-// Computes I (Iout) and S (Sre, Sim) for F frames of x. Returns null, or the
-// message of the failure; the caller reports it, so that every table of this
-// call has been released by then.
-const char *ifgram(const double *x, int Nf, int W, int H, double SR, int K, int F,
-                   double *Iout, double *Sre, double *Sim)
+// The work of ifgram; its tables are std::vectors, released on every exit.
+const char *ifgram_frames(const double *x, int Nf, int W, int H, double SR, int K, int F,
+                          double *Iout, double *Sre, double *Sim)
 {
     std::vector<double> win(W), dwin(W), bf(K);
     for (int k = 0; k < W; ++k)
@@ -100,8 +99,8 @@ const char *ifgram(const double *x, int Nf, int W, int H, double SR, int K, int 
     const int first = W <= Nf ? 0 : -d;
     std::vector<int> pos(used);
     for (int s = 0; s < used; ++s)
-        pos[s] = W <= Nf ? static_cast<int>((static_cast<long long>(d) + e + s) % Nf)
-                         : (Nf - e + s) % Nf;
+        pos[s] = static_cast<int>(W <= Nf ? (static_cast<long long>(d) + e + s) % Nf
+                                          : (static_cast<long long>(Nf) - e + s) % Nf);
 
     const long long nmax = block_frames(Nf, F);
     mxArray *block = nullptr;
@@ -162,6 +161,19 @@ const char *ifgram(const double *x, int Nf, int W, int H, double SR, int K, int 
     }
     mxDestroyArray(block);
     return err;
+}
+
+// Computes I (Iout) and S (Sre, Sim) for F frames of x. Returns null, or the
+// message of the failure; the caller reports it, so that every table of this
+// call has been released by then.
+const char *ifgram(const double *x, int Nf, int W, int H, double SR, int K, int F,
+                   double *Iout, double *Sre, double *Sim)
+{
+    try {
+        return ifgram_frames(x, Nf, W, H, SR, K, F, Iout, Sre, Sim);
+    } catch (const std::bad_alloc &) {
+        return "Unable to allocate work memory.";
+    }
 }
 
 bool is_scalar_double(const mxArray *a)
