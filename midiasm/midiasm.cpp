@@ -9,7 +9,7 @@
 // with the nearest valid value standing in so that the file stays a valid
 // MIDI file. Syntax errors are reported through prs_error() with the line
 // number and the offending token; inside a track block the record is then
-// abandoned by throwing Resync, caught by the track loop, which goes on with
+// abandoned by throwing erjump, caught by the track loop, which goes on with
 // the next line. Only plain values are live across that throw.
 #include "midiasm.h"
 
@@ -39,7 +39,7 @@ static long bufsiz = 0; // usable size of buffer
 static long buflen = 0; // bytes of the current data field
 
 static int err_cont = 0; // inside a track block: an error abandons the record
-struct Resync {};        // thrown to the track loop's resume point
+struct erjump {};        // thrown to the resume point of the track loop
 
 // Largest number a variable-length quantity of 4 bytes holds.
 static const unsigned long MAX_VARLEN = 0x0FFFFFFF;
@@ -63,6 +63,8 @@ long bankno(const char *text, int count)
         int d = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : c - '1';
         if (v > (LONG_MAX - 64) / 8) // beyond a long: the nearest long
             return LONG_MAX;
+        if (v < (LONG_MIN + 64) / 8)
+            return LONG_MIN;
         v = v * 8 + d;
     }
     return v;
@@ -88,7 +90,7 @@ static void prs_error(const char *msg)
             quit(1);
     }
     if (err_cont)
-        throw Resync();
+        throw erjump();
 }
 
 static void syntax() { prs_error("Syntax error"); }
@@ -525,7 +527,7 @@ int mywritetrack(int)
             default:
                 prs_error("Unknown input");
             }
-        } catch (const Resync &) {
+        } catch (const erjump &) {
             // the record is abandoned; go on with the next line
         }
     }
