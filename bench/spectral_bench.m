@@ -62,9 +62,10 @@ function [C, off] = chroma_vec (I, S, B)
   h = accumarray (floor (d * 100 + 50.5) + 1, 1, [101 1]);
   [~, best] = max (h);                  # first fullest cell
   off = (best - 1) / 100 - 0.5;
-  nz = x != 0;
-  x(nz) = floor ((x(nz) - off) + 0.5);
-  C = accumarray ([mod(x, B) + 1, floor((k - 1) / M) + 1], S(k), [B N]);
+  z = x == 0;                           # position exactly 0 is not corrected
+  x = floor ((x - off) + 0.5);
+  x(z) = 0;
+  C = reshape (accumarray (mod (x, B) + 1 + B * floor ((k - 1) / M), S(k), [B * N, 1]), B, N);
 endfunction
 
 SR = 22050;
