@@ -590,6 +590,11 @@ int yylex()
         }
         const unsigned char *s = (const unsigned char *)Inbuf.data() + Pos;
         size_t n = Eol - Pos;
+        if (State != STRING_ST && is(s[0], C_BLANK)) {
+            // Rule 1 without the table: no other rule takes more of a blank.
+            Pos++;
+            continue;
+        }
 
         int best = -1;
         size_t bestlen = 0;
