@@ -394,6 +394,13 @@ TEST(WriterFailures, FullDiskSaysWhy)
     EXPECT_NE(r.err.find("Error: error "), std::string::npos) << r.err;
 }
 
+TEST(Limits, InputReadError)
+{
+    Result r = run("", "", "'PROG' /  OUT 2>ERR"); // a folder opens, but cannot be read
+    EXPECT_EQ(r.err, "input read error: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(Limits, OutOfMemoryEndsTheRun)
 {
 #ifdef SANITIZED
