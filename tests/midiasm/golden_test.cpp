@@ -160,6 +160,7 @@ const std::vector<Case> &cases()
         {"string_continuations", "0 Meta Text \"ab\\\n   cd\"\n0 Meta Text \"ab\\\n\t\\ cd\"\n",
          "00 ff 01 04 61 62 63 64 00 ff 01 05 61 62 20 63 64", ""},
         {"utf8_lyric", "0 Meta Lyric \"\xc3\xa9t\xc3\xa9\"\n", "00 ff 05 05 c3 a9 74 c3 a9", ""},
+        {"nul_byte_in_string", std::string("0 Meta Text \"a\0b\"\n", 18), "00 ff 01 03 61 00 62", ""},
         {"comment_lines", "# a comment\n0 On ch=1 n=60 v=64\n  # another\n\n", "00 90 3c 40", ""},
         // Range errors: reported, and the nearest valid value written.
         {"channel_out_of_range", "0 On ch=17 n=60 v=64\n0 On ch=0 n=60 v=64\n",
