@@ -25,7 +25,7 @@ function mex_bench (moddir)
   assert (max (abs (S1(:) - S2(:))) <= 1e-12 * max (abs (S2(:))));
   % The fastest block size for the vectorised code.
   best = Inf;
-  for nb = [128 512 2048 Inf]
+  for nb = [32 64 128 512 2048 Inf]
     t = median_time (@() instfreq_vectorised (x, Nf, W, H, SR, K, nb), 3);
     printf ('  vectorised Octave, blocks of %g frames: %.3f s\n', nb, t);
     if t < best
@@ -42,12 +42,17 @@ function mex_bench (moddir)
   setenv ('CXXFLAGS', '-O3 -std=c++17');
   mkoctfile ('--mex', ['-I' srcdir], '-DINSTFREQ_MAX_BLOCK_FRAMES=1', ...
              '-o', fullfile (tmp, 'instfreq_kernel_single.mex'), fullfile (srcdir, 'instfreq_kernel.cpp'));
+  mkoctfile ('--mex', ['-I' srcdir], '-o', fullfile (tmp, 'mex_floor.mex'), fullfile (here, 'mex_floor.cpp'));
   setenv ('CXXFLAGS', old);
   addpath (tmp);
   [ts, to2] = alternate (@() instfreq_single_call (x, Nf, W, H, SR, K), ...
                          @() instfreq_vectorised (x, Nf, W, H, SR, K, bestnb), reps);
   report ('instfreq_kernel, blocks of one frame', ts, to2);
   printf ('  blocks of frames are %.2f times as fast as single frames\n', ts / tk);
+  F = fix ((numel (x) - W) / H) + 1;
+  [tf, to3] = alternate (@() floor_call2 (K, F, [0 1]), ...
+                         @() instfreq_vectorised (x, Nf, W, H, SR, K, bestnb), reps);
+  report ('  interface alone, results I and S', tf, to3);
 
   % Work memory: peak resident size during the call less what was resident
   % before it, each in a fresh octave-cli with a fixed malloc mmap threshold
@@ -59,9 +64,6 @@ function mex_bench (moddir)
   mo_all = work_memory (moddir, here, 'vectorised', Inf);
   printf ('  work memory beyond inputs and outputs: module %.1f MB, vectorised Octave %.1f MB (all frames at once: %.1f MB)\n\n', ...
           mk / 1e6, mo / 1e6, mo_all / 1e6);
-  rmpath (tmp);
-  confirm_recursive_rmdir (false, 'local');
-  rmdir (tmp, 's');
   clear I1 I2 S1 S2 x;
 
   % ---- boxoverlap_kernel: 2000 x 2000 rectangles
@@ -75,6 +77,9 @@ function mex_bench (moddir)
   [tk, to] = alternate (@() box_call (la, ra, ua, da, lb, rb, ub, db), ...
                         @() boxoverlap_broadcast (la, ra, ua, da, lb, rb, ub, db), reps);
   report ('boxoverlap_kernel, 2000 x 2000', tk, to);
+  [tf, to] = alternate (@() floor_call2 (n, n), ...
+                        @() boxoverlap_broadcast (la, ra, ua, da, lb, rb, ub, db), reps);
+  report ('  interface alone, two 2000 x 2000 results', tf, to);
   clear a1 a2 n1 n2;
 
   % ---- unitsum_kernel and rowscale_kernel: 4000 x 4000
@@ -87,6 +92,18 @@ function mex_bench (moddir)
   v = rand (4000, 1);
   [tk, to] = alternate (@() rowscale_kernel (A, v), @() A .* v(:), reps);
   report ('rowscale_kernel, 4000 x 4000', tk, to);
+  [tf, to] = alternate (@() mex_floor (4000, 4000), @() A .* v(:), reps);
+  report ('  interface alone, one 4000 x 4000 result', tf, to);
+  rmpath (tmp);
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (tmp, 's');
+end
+
+function floor_call2 (m, n, cplx)
+  if nargin < 3
+    cplx = [0 0];
+  end
+  [a, b] = mex_floor (m, n, cplx);
 end
 
 function instfreq_call (x, Nf, W, H, SR, K)

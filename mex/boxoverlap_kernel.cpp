@@ -76,6 +76,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *trace = mxGetPr(prhs[IN_TRACE]);
     double *area_out = mxGetPr(plhs[OUT_AREA]);
     double *norm_out = want_norm ? mxGetPr(plhs[OUT_NORM]) : nullptr;
+    mexapi_advise_huge_pages(area_out, na * nb);
 
     for (long long j = 0; j < nb; ++j) {
         const double lbj = lb[j], rbj = rb[j], ubj = ub[j], dbj = db[j];

@@ -242,6 +242,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (static_cast<long long>(K) * F == 0)
         return;
 
+    const long long cells = static_cast<long long>(K) * F;
+    mexapi_advise_huge_pages(mxGetPr(plhs[OUT_I]), cells);
+    mexapi_advise_huge_pages(mxGetPr(plhs[OUT_S]), cells);
+    mexapi_advise_huge_pages(mxGetPi(plhs[OUT_S]), cells);
     const char *err = ifgram(mxGetPr(xa), Nf, W, H, SR, K, F, mxGetPr(plhs[OUT_I]),
                              mxGetPr(plhs[OUT_S]), mxGetPi(plhs[OUT_S]));
     if (err)

@@ -40,6 +40,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *ap = mxGetPr(a);
     const double *vp = mxGetPr(vec);
     double *bp = mxGetPr(plhs[OUT_B]);
+    mexapi_advise_huge_pages(bp, m * n);
     for (long long c = 0; c < n; ++c) {
         const double *acol = ap + c * m;
         double *bcol = bp + c * m;
