@@ -35,11 +35,11 @@ const char *const ErrFft = "Error calling fft command.";
 // Messages per scalar argument, by position.
 const char *const ScalarClassMsg[IN_COUNT] = {
     nullptr,
-    "Nf must be a non-empty real double.",
-    "W must be a non-empty real double.",
-    "H must be a non-empty real double.",
-    "SR must be a non-empty real double.",
-    "K must be a non-empty real double.",
+    "Nf must be a non-empty double array.",
+    "W must be a non-empty double array.",
+    "H must be a non-empty double array.",
+    "SR must be a non-empty double array.",
+    "K must be a non-empty double array.",
 };
 const char *const ScalarRangeMsg[IN_COUNT] = {
     nullptr,
