@@ -11,7 +11,7 @@ function mex_bench (moddir)
   addpath (moddir);
   here = fileparts (mfilename ('fullpath'));
   srcdir = fullfile (here, '..', 'mex');
-  reps = 7;
+  reps = 9;
   printf ('extension module benchmark: median of %d alternating runs, ratio = module / Octave\n', reps);
   printf ('Octave %s, %d cores\n\n', OCTAVE_VERSION, nproc ());
 
