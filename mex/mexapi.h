@@ -36,6 +36,39 @@ inline mwIndex *mxGetJc_700(const mxArray *a)
 }
 #endif
 
+// A zero-filled real m x n double result. GNU Octave copies every array a
+// module creates with mxCreate* when the module hands it back (its mex
+// layer cannot adopt the module's memory), so a large result costs its
+// allocation, the module's writes, then a second allocation and a full copy;
+// an array that Octave's own builtin zeros made is handed back as it is. So,
+// under Octave and from a size where the call is worth it, the result comes
+// from builtin("zeros", m, n), which no user function can shadow; the answer
+// is checked and, should anything fail, the module's own array is made
+// instead. Every other host adopts the module's array: mxCreateDoubleMatrix.
+inline mxArray *mexapi_create_zeros(int m, int n)
+{
+#if defined(HAVE_OCTAVE)
+    if (static_cast<long long>(m) * n >= 65536) {
+        mxArray *arg[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(m), mxCreateDoubleScalar(n)};
+        mxArray *res[1] = {nullptr};
+        const bool made = arg[0] && arg[1] && arg[2];
+        mxArray *failure = made ? mexCallMATLABWithTrap(1, res, 3, arg, "builtin") : nullptr;
+        for (mxArray *a : arg)
+            if (a)
+                mxDestroyArray(a);
+        if (made && !failure && res[0] && mxIsDouble(res[0]) && !mxIsComplex(res[0]) && !mxIsSparse(res[0]) &&
+            static_cast<long long>(mxGetM(res[0])) == m && static_cast<long long>(mxGetN(res[0])) == n &&
+            mxGetPr(res[0]))
+            return res[0];
+        if (failure)
+            mxDestroyArray(failure);
+        if (res[0])
+            mxDestroyArray(res[0]);
+    }
+#endif
+    return mxCreateDoubleMatrix_700(m, n, mxREAL);
+}
+
 // Largest element count a module accepts: sizes and indices are 32-bit signed.
 #define MEXAPI_MAX_ELEMENTS 2147483647LL
 
