@@ -84,16 +84,37 @@ function mex_bench (moddir)
 
   % ---- unitsum_kernel and rowscale_kernel: 4000 x 4000
   A = rand (4000);
+  [X1, t1] = unitsum_kernel (A); [X2, t2] = unitsum_octave (A);
+  assert (isequal (X1, X2) && t1 == t2);
+  clear X1 X2;
   [tk, to] = alternate (@() unitsum_call (A), @() unitsum_octave (A), reps);
   report ('unitsum_kernel, 4000 x 4000 full', tk, to);
   Sp = sprand (4000, 4000, 0.01);
   [tk, to] = alternate (@() unitsum_call (Sp), @() unitsum_octave (Sp), reps);
   report ('unitsum_kernel, 4000 x 4000 sparse 1%', tk, to);
   v = rand (4000, 1);
-  [tk, to] = alternate (@() rowscale_kernel (A, v), @() A .* v(:), reps);
+  % The fastest of the plain forms of diag(v) * A.
+  forms = {@() A .* v(:), @() diag(v) * A, @() bsxfun(@times, A, v(:))};
+  names = {'A .* v(:)', 'diag(v) * A', 'bsxfun(@times, A, v(:))'};
+  assert (isequal (rowscale_kernel (A, v), forms{1}()));
+  best = Inf;
+  for k = 1:numel (forms)
+    t = median_time (forms{k}, 3);
+    printf ('  rowscale in plain Octave, %s: %.4f s\n', names{k}, t);
+    if t < best
+      best = t; rs = forms{k};
+    end
+  end
+  [tk, to] = alternate (@() rowscale_kernel (A, v), rs, reps);
   report ('rowscale_kernel, 4000 x 4000', tk, to);
-  [tf, to] = alternate (@() mex_floor (4000, 4000), @() A .* v(:), reps);
+  [tf, to] = alternate (@() mex_floor (4000, 4000), rs, reps);
   report ('  interface alone, one 4000 x 4000 result', tf, to);
+  % Any fresh 4000 x 4000 result costs its first write (page faults) in
+  % plain Octave as well: the least a computation with such a result needs.
+  [tz, to] = alternate (@() zeros (4000), rs, reps);
+  report ('  plain zeros (4000) against rowscale', tz, to);
+  [tz, to] = alternate (@() zeros (4000), @() unitsum_octave (A), reps);
+  report ('  plain zeros (4000) against unitsum', tz, to);
   rmpath (tmp);
   confirm_recursive_rmdir (false, 'local');
   rmdir (tmp, 's');

@@ -1,6 +1,8 @@
 // mex_floor: [A, B, ...] = mex_floor(m, n, complex) returns nlhs zero m x n
 // matrices, complex where the matching element of the optional vector
-// complex is non-zero, and computes nothing. The benchmark times it to show what the host's
+// complex is non-zero, and computes nothing. Real results are made the way
+// the modules make theirs (mexapi_create_zeros), complex ones by
+// mxCreateDoubleMatrix. The benchmark times it to show what the host's
 // extension interface alone costs for results of a given size (creating
 // them and handing them back), which bounds every module from below.
 #include "mexapi.h"
@@ -18,7 +20,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgTxt("m and n must be sizes of at most 2^31 - 1 elements.");
     for (int i = 0; i < (nlhs < 1 ? 1 : nlhs); ++i) {
         const bool c = i < ncplx && cplx[i] != 0;
-        plhs[i] = mxCreateDoubleMatrix_700(static_cast<int>(m), static_cast<int>(n), c ? mxCOMPLEX : mxREAL);
+        plhs[i] = c ? mxCreateDoubleMatrix_700(static_cast<int>(m), static_cast<int>(n), mxCOMPLEX)
+                    : mexapi_create_zeros(static_cast<int>(m), static_cast<int>(n));
         if (!plhs[i])
             mexErrMsgTxt("Unable to allocate space for output.");
     }

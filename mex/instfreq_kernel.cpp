@@ -235,7 +235,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (static_cast<long long>(K) * F > MEXAPI_MAX_ELEMENTS)
         mexErrMsgTxt("The results would have too many elements.");
 
-    plhs[OUT_I] = mxCreateDoubleMatrix_700(K, F, mxREAL);
+    plhs[OUT_I] = mexapi_create_zeros(K, F);
     plhs[OUT_S] = mxCreateDoubleMatrix_700(K, F, mxCOMPLEX);
     if (!plhs[OUT_I] || !plhs[OUT_S])
         mexErrMsgTxt(ErrAlloc);
@@ -243,7 +243,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         return;
 
     const long long cells = static_cast<long long>(K) * F;
-    mexapi_advise_huge_pages(mxGetPr(plhs[OUT_I]), cells);
     mexapi_advise_huge_pages(mxGetPr(plhs[OUT_S]), cells);
     mexapi_advise_huge_pages(mxGetPi(plhs[OUT_S]), cells);
     const char *err = ifgram(mxGetPr(xa), Nf, W, H, SR, K, F, mxGetPr(plhs[OUT_I]),

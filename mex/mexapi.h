@@ -10,7 +10,11 @@
 // (column starts of a sparse array, entry N = stored count) and mxGetIr;
 // mxCreateDoubleMatrix_700(m, n, mxREAL or mxCOMPLEX), zero-filled;
 // mxDuplicateArray; mxDestroyArray; mexCallMATLAB (used for "fft" only);
-// mexErrMsgTxt, which ends the call; mexPrintf. A module checks counts,
+// mexErrMsgTxt, which ends the call; mexPrintf. Under GNU Octave only:
+// mxGetNumberOfDimensions, mxCreateString, mxCreateDoubleScalar and
+// mexCallMATLABWithTrap (for builtin zeros, below), and, in a module built
+// with interleaved complex storage (MX_HAS_INTERLEAVED_COMPLEX), mxGetDoubles
+// and mxGetComplexDoubles for reading arguments. A module checks counts,
 // classes and sizes before it reads an argument, and writes only the result
 // slots the caller provided (max(nlhs, 1)).
 #ifndef MEXAPI_H
