@@ -40,7 +40,7 @@ function mex_bench (moddir)
   tmp = tempname (); mkdir (tmp);
   old = getenv ('CXXFLAGS');
   setenv ('CXXFLAGS', '-O3 -std=c++17');
-  mkoctfile ('--mex', ['-I' srcdir], '-DINSTFREQ_MAX_BLOCK_FRAMES=1', ...
+  mkoctfile ('--mex', '-R2018a', ['-I' srcdir], '-DINSTFREQ_MAX_BLOCK_FRAMES=1', ...
              '-o', fullfile (tmp, 'instfreq_kernel_single.mex'), fullfile (srcdir, 'instfreq_kernel.cpp'));
   mkoctfile ('--mex', ['-I' srcdir], '-o', fullfile (tmp, 'mex_floor.mex'), fullfile (here, 'mex_floor.cpp'));
   setenv ('CXXFLAGS', old);

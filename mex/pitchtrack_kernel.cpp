@@ -143,8 +143,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     size_t step = 1;
     if (mxIsComplex(prhs[IN_S])) {
         const mxComplexDouble *Sc = mxGetComplexDoubles(prhs[IN_S]);
-        Sre = Sc ? &Sc->real : nullptr;
-        Sim = Sc ? &Sc->imag : nullptr;
+        Sre = reinterpret_cast<const double *>(Sc);
+        Sim = Sc ? Sre + 1 : nullptr;
         step = 2;
     } else {
         Sre = mxGetDoubles(prhs[IN_S]);
