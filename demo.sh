@@ -16,3 +16,9 @@ echo "== midiasm examples/melody.txt $out/melody.mid"
 build/plain/midiasm/midiasm examples/melody.txt "$out/melody.mid"
 echo "== mididis -n -t $out/melody.mid"
 build/plain/mididis/mididis -n -t "$out/melody.mid"
+
+if command -v octave-cli >/dev/null 2>&1 && [ -d build/plain/mex/modules ]; then
+  echo "== chromagram and pitch track of a synthesised piece: $out/chroma_demo.png"
+  # Octave 7 may print a harmless "ignoring const execution_exception" line as it exits.
+  octave-cli --no-gui --path build/plain/mex/modules examples/chroma_demo.m "$out/chroma_demo.png"
+fi
