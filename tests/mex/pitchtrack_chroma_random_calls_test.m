@@ -6,40 +6,6 @@
 % tiny frequencies, B below 1, huge offsets). Each call must return or raise
 % an error; a crash of the module ends octave-cli and fails this test.
 
-%!function v = some_values (sz)
-%!  v = randi ([-2 12], sz);
-%!  if numel (v) > 0 && rand () < 0.2
-%!    specials = [NaN Inf -Inf 2^31 -2^31-1 0.5 1e10];
-%!    v(randi (numel (v))) = specials(randi (numel (specials)));
-%!  end
-%!endfunction
-
-%!function a = random_arg (maxlen)
-%!  n = randi ([1 maxlen]);
-%!  shapes = {[0 0], [0 3], [1 n], [n 1], [randi([1 4]) randi([1 ceil(maxlen / 2)])]};
-%!  sz = shapes{randi (numel (shapes))};
-%!  switch randi (9)
-%!    case 1, a = some_values (sz);
-%!    case 2, a = single (some_values (sz));
-%!    case 3, a = int32 (randi ([-5 5], sz));
-%!    case 4, a = rand (sz) > 0.5;
-%!    case 5, a = char (randi ([65 90], sz));
-%!    case 6, a = cell (sz);
-%!    case 7, a = repmat (struct ('f', 1), sz);
-%!    case 8, a = sparse (some_values (sz));
-%!    case 9, a = complex (some_values (sz), some_values (sz));
-%!  end
-%!endfunction
-
-%!function a = scalar_arg ()
-%!  % Mostly plausible scalars, so that calls get past the checks and compute.
-%!  if rand () < 0.85
-%!    a = randi ([-1 20]);
-%!  else
-%!    a = random_arg (3);
-%!  end
-%!endfunction
-
 %!function I = some_freqs (M, N)
 %!  I = 27.5 * 2 .^ (8 * rand (M, N) - 1);
 %!  I(rand (M, N) < 0.2) = 0;
@@ -72,28 +38,6 @@
 %!  end
 %!endfunction
 
-%!function args = random_args (name)
-%!  args = valid_args (name);
-%!  if rand () < 0.3
-%!    args = cell (1, randi ([0 9]));
-%!    for i = 1:numel (args)
-%!      if rand () < 0.5 && i > 1
-%!        args{i} = scalar_arg ();
-%!      else
-%!        args{i} = random_arg (40);
-%!      end
-%!    end
-%!  elseif rand () < 0.5
-%!    % One argument replaced, dropped or added.
-%!    i = randi (numel (args));
-%!    switch randi (3)
-%!      case 1, args{i} = random_arg (40);
-%!      case 2, args(i) = [];
-%!      case 3, args{end + 1} = scalar_arg ();
-%!    end
-%!  end
-%!endfunction
-
 %!test
 %! rand ("seed", 8); randn ("seed", 8);
 %! rand ("state", 8); randn ("state", 8);
@@ -102,7 +46,7 @@
 %!   f = str2func (name{1});
 %!   returned = 0; raised = 0;
 %!   for c = 1:calls
-%!     args = random_args (name{1});
+%!     args = mangle_args (valid_args (name{1}), 9);
 %!     nout = randi ([0 3]);
 %!     if rand () < 0.6   % mostly the result counts the module serves
 %!       nout = 2;

@@ -4,40 +4,6 @@
 % result counts. Each call must return or raise an error; a crash of the
 % module ends octave-cli and fails this test.
 
-%!function v = some_values (sz)
-%!  v = randi ([-2 12], sz);
-%!  if numel (v) > 0 && rand () < 0.2
-%!    specials = [NaN Inf -Inf 2^31 -2^31-1 0.5 1e10];
-%!    v(randi (numel (v))) = specials(randi (numel (specials)));
-%!  end
-%!endfunction
-
-%!function a = random_arg (maxlen)
-%!  n = randi ([1 maxlen]);
-%!  shapes = {[0 0], [0 3], [1 n], [n 1], [randi([1 4]) randi([1 ceil(maxlen / 2)])]};
-%!  sz = shapes{randi (numel (shapes))};
-%!  switch randi (9)
-%!    case 1, a = some_values (sz);
-%!    case 2, a = single (some_values (sz));
-%!    case 3, a = int32 (randi ([-5 5], sz));
-%!    case 4, a = rand (sz) > 0.5;
-%!    case 5, a = char (randi ([65 90], sz));
-%!    case 6, a = cell (sz);
-%!    case 7, a = repmat (struct ('f', 1), sz);
-%!    case 8, a = sparse (some_values (sz));
-%!    case 9, a = complex (some_values (sz), some_values (sz));
-%!  end
-%!endfunction
-
-%!function a = scalar_arg ()
-%!  % Mostly plausible scalars, so that calls get past the checks and compute.
-%!  if rand () < 0.85
-%!    a = randi ([-1 20]);
-%!  else
-%!    a = random_arg (3);
-%!  end
-%!endfunction
-
 %!function args = valid_args (name)
 %!  % A well-formed call of each module of this folder with random small sizes;
 %!  % empty for modules without one here (their arguments stay fully random).
@@ -68,28 +34,6 @@
 %!  end
 %!endfunction
 
-%!function args = random_args (name)
-%!  args = valid_args (name);
-%!  if isempty (args) || rand () < 0.3
-%!    args = cell (1, randi ([0 10]));
-%!    for i = 1:numel (args)
-%!      if rand () < 0.5 && i > 1
-%!        args{i} = scalar_arg ();
-%!      else
-%!        args{i} = random_arg (40);
-%!      end
-%!    end
-%!  elseif rand () < 0.5
-%!    % One argument replaced, dropped or added.
-%!    i = randi (numel (args));
-%!    switch randi (3)
-%!      case 1, args{i} = random_arg (40);
-%!      case 2, args(i) = [];
-%!      case 3, args{end + 1} = scalar_arg ();
-%!    end
-%!  end
-%!endfunction
-
 %!test
 %! rand ("seed", 6); randn ("seed", 6);
 %! rand ("state", 6); randn ("state", 6);
@@ -108,7 +52,7 @@
 %!   quiet = strcmp (name, 'boxoverlap_kernel');
 %!   returned = 0; raised = 0;
 %!   for c = 1:calls
-%!     args = random_args (name);
+%!     args = mangle_args (valid_args (name), 10);
 %!     if rand () < 0.5
 %!       nout = usual_nout.(name);
 %!     else
