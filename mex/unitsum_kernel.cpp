@@ -6,10 +6,22 @@
 // sums to one without losing the storage form.
 #include "mexapi.h"
 
+#include <thread>
+
 namespace {
 
 enum { IN_A, IN_COUNT };
 enum { OUT_X, OUT_TOTAL, OUT_MAX };
+
+// A thread that is joined whenever it goes out of scope.
+struct SumThread {
+    std::thread thread;
+    ~SumThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 } // namespace
 
@@ -41,13 +53,31 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 #endif
     if (fresh) {
         const int m = static_cast<int>(mxGetM(a)), n = static_cast<int>(mxGetN(a));
+        const double *src = count > 0 ? mxGetPr(a) : nullptr;
+        // The sum, in its one order, is taken on a second thread while
+        // Octave makes the result (mostly page faults); the thread touches
+        // nothing but A, and is joined on every way out.
+        const auto add = [src, count, &sum] {
+            double s = 0.0;
+            for (long long i = 0; i < count; ++i)
+                s += src[i];
+            sum = s;
+        };
+        SumThread adder;
+        if (count >= (1LL << 20)) {
+            try {
+                adder.thread = std::thread(add);
+            } catch (...) {
+            }
+        }
         plhs[OUT_X] = mexapi_create_zeros(m, n);
+        if (adder.thread.joinable())
+            adder.thread.join();
+        else
+            add();
         if (!plhs[OUT_X])
             mexErrMsgTxt("Unable to allocate space for output.");
-        const double *src = count > 0 ? mxGetPr(a) : nullptr;
         double *v = count > 0 ? mxGetPr(plhs[OUT_X]) : nullptr;
-        for (long long i = 0; i < count; ++i)
-            sum += src[i];
         if (sum > 0)
             for (long long i = 0; i < count; ++i)
                 v[i] = src[i] / sum;

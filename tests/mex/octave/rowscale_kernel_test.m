@@ -11,6 +11,8 @@
 %! A = rand (37, 23); v = rand (1, 37);
 %! assert (rowscale_kernel (A, v), A .* v(:));
 %! assert (rowscale_kernel (A, v'), A .* v(:));
+%! A = rand (400, 300); v = rand (400, 1);   % a result Octave makes
+%! assert (rowscale_kernel (A, v), A .* v);
 
 %!test
 %! assert (size (rowscale_kernel (zeros (0, 3), [])), [0 3]);

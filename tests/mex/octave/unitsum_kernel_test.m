@@ -8,7 +8,7 @@
 
 %!test
 %! rand ("seed", 4);
-%! for shape = {[1 50], [50 1], [7 9]}
+%! for shape = {[1 50], [50 1], [7 9], [2 3 4], [1100 1000]}
 %!   A = rand (shape{1});
 %!   [x, t] = unitsum_kernel (A);
 %!   assert (t, sum (A(:)), 64 * eps);
