@@ -2,6 +2,8 @@
 // out (as one log line each), and the fatal messages with exit status 1.
 #include <gtest/gtest.h>
 
+#include "smf_bytes.h"
+
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -90,29 +92,6 @@ void install()
     };
 }
 
-typedef std::vector<unsigned char> Bytes;
-
-Bytes header(int format = 0, int ntrks = 1, int division = 96)
-{
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, (unsigned char)(format >> 8), (unsigned char)format,
-            (unsigned char)(ntrks >> 8), (unsigned char)ntrks, (unsigned char)(division >> 8),
-            (unsigned char)division};
-}
-
-Bytes track(const Bytes &body)
-{
-    size_t n = body.size();
-    Bytes t = {'M', 'T', 'r', 'k', (unsigned char)(n >> 24), (unsigned char)(n >> 16),
-               (unsigned char)(n >> 8), (unsigned char)n};
-    t.insert(t.end(), body.begin(), body.end());
-    return t;
-}
-
-Bytes cat(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 std::string run(const Bytes &in, int nomerge = 0)
 {

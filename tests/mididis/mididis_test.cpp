@@ -4,6 +4,8 @@
 // file, unopenable files) and the replay of the fuzzer's regression inputs.
 #include <gtest/gtest.h>
 
+#include "smf_bytes.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,29 +23,6 @@ namespace {
 
 const std::string Exe = MIDIDIS_EXE;
 
-typedef std::vector<unsigned char> Bytes;
-
-Bytes header(int format, int ntrks, int division)
-{
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, (unsigned char)(format >> 8), (unsigned char)format,
-            (unsigned char)(ntrks >> 8), (unsigned char)ntrks, (unsigned char)(division >> 8),
-            (unsigned char)division};
-}
-
-Bytes track(const Bytes &body)
-{
-    size_t n = body.size();
-    Bytes t = {'M', 'T', 'r', 'k', (unsigned char)(n >> 24), (unsigned char)(n >> 16),
-               (unsigned char)(n >> 8), (unsigned char)n};
-    t.insert(t.end(), body.begin(), body.end());
-    return t;
-}
-
-Bytes cat(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A format-0 file with one track holding `body`.
 Bytes one(const Bytes &body, int division = 96) { return cat(header(0, 1, division), track(body)); }
