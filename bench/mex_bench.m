@@ -40,9 +40,9 @@ function mex_bench (moddir)
   tmp = tempname (); mkdir (tmp);
   old = getenv ('CXXFLAGS');
   setenv ('CXXFLAGS', '-O3 -std=c++17');
-  mkoctfile ('--mex', '-R2018a', ['-I' srcdir], '-DINSTFREQ_MAX_BLOCK_FRAMES=1', ...
+  mkoctfile ('--mex', ['-I' srcdir], '-DINSTFREQ_MAX_BLOCK_FRAMES=1', ...
              '-o', fullfile (tmp, 'instfreq_kernel_single.mex'), fullfile (srcdir, 'instfreq_kernel.cpp'));
-  mkoctfile ('--mex', '-R2018a', ['-I' srcdir], '-o', fullfile (tmp, 'mex_floor.mex'), fullfile (here, 'mex_floor.cpp'));
+  mkoctfile ('--mex', ['-I' srcdir], '-o', fullfile (tmp, 'mex_floor.mex'), fullfile (here, 'mex_floor.cpp'));
   setenv ('CXXFLAGS', old);
   addpath (tmp);
   [ts, to2] = alternate (@() instfreq_single_call (x, Nf, W, H, SR, K), ...
@@ -109,8 +109,6 @@ function mex_bench (moddir)
   report ('rowscale_kernel, 4000 x 4000', tk, to);
   [tf, to] = alternate (@() mex_floor (4000, 4000), rs, reps);
   report ('  interface alone, one 4000 x 4000 result', tf, to);
-  [tf, to] = alternate (@() mex_floor (4000, 4000, 0, 1), rs, reps);
-  report ('  the same by mxCreateDoubleMatrix', tf, to);
   % Any fresh 4000 x 4000 result costs its first write (page faults) in
   % plain Octave as well: the least a computation with such a result needs.
   [tz, to] = alternate (@() zeros (4000), rs, reps);

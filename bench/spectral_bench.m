@@ -111,10 +111,8 @@ endfor
 printf ("pitchtrack_kernel: median %.4f s, vectorised Octave %.4f s, ratio %.3f (target at most 0.25)\n", ...
         median (tk), median (tv), median (tk) / median (tv));
 ## What the host costs around the kernel: the same call with nothing to mark
-## (tol = 0) still creates both results and reads every argument (S in
-## place when the module is built with interleaved complex storage, as the
-## CMake build does for Octave; split into real and imaginary blocks
-## otherwise).
+## (tol = 0) still creates both results and hands the complex S over in
+## separate real and imaginary blocks.
 for r = 1:reps
   tic; [P0, G0] = pitchtrack_kernel (I, S, 0, band{:}); tk(r) = toc;
 endfor

@@ -56,13 +56,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgTxt("Result would have too many elements.");
 
     const int ina = static_cast<int>(na), inb = static_cast<int>(nb);
-    plhs[OUT_AREA] = mexapi_create_zeros(ina, inb);
+    plhs[OUT_AREA] = mxCreateDoubleMatrix_700(ina, inb, mxREAL);
     if (!plhs[OUT_AREA])
         mexErrMsgTxt("Unable to allocate space for output.");
     // The second result exists only when the caller asked for it.
     const bool want_norm = nlhs >= 2;
     if (want_norm) {
-        plhs[OUT_NORM] = mexapi_create_zeros(ina, inb);
+        plhs[OUT_NORM] = mxCreateDoubleMatrix_700(ina, inb, mxREAL);
         if (!plhs[OUT_NORM])
             mexErrMsgTxt("Unable to allocate space for output.");
     }
@@ -76,6 +76,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *trace = mxGetPr(prhs[IN_TRACE]);
     double *area_out = mxGetPr(plhs[OUT_AREA]);
     double *norm_out = want_norm ? mxGetPr(plhs[OUT_NORM]) : nullptr;
+    mexapi_advise_huge_pages(area_out, na * nb);
 
     for (long long j = 0; j < nb; ++j) {
         const double lbj = lb[j], rbj = rb[j], ubj = ub[j], dbj = db[j];

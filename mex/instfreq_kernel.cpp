@@ -66,55 +66,18 @@ long long block_frames(int Nf, int F)
     return n;
 }
 
-#if defined(MX_HAS_INTERLEAVED_COMPLEX) && MX_HAS_INTERLEAVED_COMPLEX
-#define INSTFREQ_INTERLEAVED 1
-#else
-#define INSTFREQ_INTERLEAVED 0
-#endif
-
-// Where the values of a full double array lie: element i has its real part
-// at re[i * step] and its imaginary part at im[i * step]; im is null for a
-// real array, re null when the array has no data.
-struct Parts {
-    const double *re = nullptr;
-    const double *im = nullptr;
-    size_t step = 1;
-};
-
-Parts parts_of(const mxArray *t)
-{
-    Parts p;
-#if INSTFREQ_INTERLEAVED
-    // Interleaved storage (GNU Octave's own) is read in place, not split.
-    if (mxIsComplex(t)) {
-        const mxComplexDouble *c = mxGetComplexDoubles(t);
-        if (c) {
-            p.re = reinterpret_cast<const double *>(c);
-            p.im = p.re + 1;
-            p.step = 2;
-        }
-    } else {
-        p.re = mxGetDoubles(t);
-    }
-#else
-    p.re = mxGetPr(t);
-    p.im = mxGetPi(t);
-#endif
-    return p;
-}
-
 // True when the transform of a block of n frames is usable: a full double
 // Nf x 2n matrix with a real block.
 bool usable_transform(const mxArray *t, int Nf, long long n)
 {
     return t && mxIsDouble(t) && !mxIsSparse(t) &&
            static_cast<long long>(mxGetM(t)) == Nf &&
-           static_cast<long long>(mxGetN(t)) == 2 * n && parts_of(t).re;
+           static_cast<long long>(mxGetN(t)) == 2 * n && mxGetPr(t);
 }
 
 // The work of ifgram; its tables are std::vectors, released on every exit.
 const char *ifgram_frames(const double *x, int Nf, int W, int H, double SR, int K, int F,
-                          double *Iout, double *Sre, double *Sim, size_t sstep)
+                          double *Iout, double *Sre, double *Sim)
 {
     std::vector<double> win(W), dwin(W), bf(K);
     for (int k = 0; k < W; ++k)
@@ -173,26 +136,23 @@ const char *ifgram_frames(const double *x, int Nf, int W, int H, double SR, int 
         if (mexCallMATLAB(1, res, 1, arg, "fft") != 0 || !usable_transform(res[0], Nf, n)) {
             err = ErrFft;
         } else {
-            const Parts t = parts_of(res[0]);
-            const double *tr = t.re;
-            const double *ti = t.im;   // null: a real transform
-            const size_t ts = t.step;
+            const double *tr = mxGetPr(res[0]);
+            const double *ti = mxGetPi(res[0]);   // null: a real transform
             for (long long b = 0; b < n; ++b) {
                 const size_t ca = 2 * b * nf, cb = ca + nf;
                 const size_t out = static_cast<size_t>(f0 + b) * K;
                 for (int j = 0; j < K; ++j) {
-                    const double Ar = tr[(ca + j) * ts], Ai = ti ? ti[(ca + j) * ts] : 0.0;
-                    const double Br = tr[(cb + j) * ts], Bi = ti ? ti[(cb + j) * ts] : 0.0;
-                    const size_t o = out + j;
+                    const double Ar = tr[ca + j], Ai = ti ? ti[ca + j] : 0.0;
+                    const double Br = tr[cb + j], Bi = ti ? ti[cb + j] : 0.0;
                     if (Br == 0 && Bi == 0) {
-                        Iout[o] = 0;
-                        Sre[o * sstep] = 0;
-                        Sim[o * sstep] = 0;
+                        Iout[out + j] = 0;
+                        Sre[out + j] = 0;
+                        Sim[out + j] = 0;
                     } else {
-                        Iout[o] = (Br * (Br * bf[j] + Ai) - (Ar - Bi * bf[j]) * Bi) /
-                                  ((Br * Br + Bi * Bi) * (2 * Pi));
-                        Sre[o * sstep] = Br * c;
-                        Sim[o * sstep] = -Bi * c;
+                        Iout[out + j] = (Br * (Br * bf[j] + Ai) - (Ar - Bi * bf[j]) * Bi) /
+                                        ((Br * Br + Bi * Bi) * (2 * Pi));
+                        Sre[out + j] = Br * c;
+                        Sim[out + j] = -Bi * c;
                     }
                 }
             }
@@ -203,22 +163,14 @@ const char *ifgram_frames(const double *x, int Nf, int W, int H, double SR, int 
     return err;
 }
 
-// Computes I (Iout) and S (Sre, Sim; element i at [i * sstep]) for F frames
-// of x. Returns null, or the
+// Computes I (Iout) and S (Sre, Sim) for F frames of x. Returns null, or the
 // message of the failure; the caller reports it, so that every table of this
 // call has been released by then.
-const char *ifgram(const mxArray *xa, int Nf, int W, int H, double SR, int K, int F,
-                   double *Iout, double *Sre, double *Sim, size_t sstep)
+const char *ifgram(const double *x, int Nf, int W, int H, double SR, int K, int F,
+                   double *Iout, double *Sre, double *Sim)
 {
     try {
-        const Parts xp = parts_of(xa);
-        if (xp.step == 1)
-            return ifgram_frames(xp.re, Nf, W, H, SR, K, F, Iout, Sre, Sim, sstep);
-        // A complex signal in interleaved storage: its real parts, gathered.
-        std::vector<double> x(mxGetNumberOfElements(xa));
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = xp.re[i * xp.step];
-        return ifgram_frames(x.data(), Nf, W, H, SR, K, F, Iout, Sre, Sim, sstep);
+        return ifgram_frames(x, Nf, W, H, SR, K, F, Iout, Sre, Sim);
     } catch (const std::bad_alloc &) {
         return "Unable to allocate work memory.";
     }
@@ -283,27 +235,19 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (static_cast<long long>(K) * F > MEXAPI_MAX_ELEMENTS)
         mexErrMsgTxt("The results would have too many elements.");
 
-    plhs[OUT_I] = mexapi_create_zeros(K, F);
-#if INSTFREQ_INTERLEAVED
-    plhs[OUT_S] = mexapi_create_complex_zeros(K, F);
-#else
+    plhs[OUT_I] = mxCreateDoubleMatrix_700(K, F, mxREAL);
     plhs[OUT_S] = mxCreateDoubleMatrix_700(K, F, mxCOMPLEX);
-#endif
     if (!plhs[OUT_I] || !plhs[OUT_S])
         mexErrMsgTxt(ErrAlloc);
     if (static_cast<long long>(K) * F == 0)
         return;
 
-#if INSTFREQ_INTERLEAVED
-    double *S = reinterpret_cast<double *>(mxGetComplexDoubles(plhs[OUT_S]));
-    const char *err = ifgram(xa, Nf, W, H, SR, K, F, mxGetPr(plhs[OUT_I]), S, S + 1, 2);
-#else
     const long long cells = static_cast<long long>(K) * F;
+    mexapi_advise_huge_pages(mxGetPr(plhs[OUT_I]), cells);
     mexapi_advise_huge_pages(mxGetPr(plhs[OUT_S]), cells);
     mexapi_advise_huge_pages(mxGetPi(plhs[OUT_S]), cells);
-    const char *err = ifgram(xa, Nf, W, H, SR, K, F, mxGetPr(plhs[OUT_I]), mxGetPr(plhs[OUT_S]),
-                             mxGetPi(plhs[OUT_S]), 1);
-#endif
+    const char *err = ifgram(mxGetPr(xa), Nf, W, H, SR, K, F, mxGetPr(plhs[OUT_I]),
+                             mxGetPr(plhs[OUT_S]), mxGetPi(plhs[OUT_S]));
     if (err)
         mexErrMsgTxt(err);
 }

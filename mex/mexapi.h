@@ -10,11 +10,7 @@
 // (column starts of a sparse array, entry N = stored count) and mxGetIr;
 // mxCreateDoubleMatrix_700(m, n, mxREAL or mxCOMPLEX), zero-filled;
 // mxDuplicateArray; mxDestroyArray; mexCallMATLAB (used for "fft" only);
-// mexErrMsgTxt, which ends the call; mexPrintf. Under GNU Octave only:
-// mxGetNumberOfDimensions, mxCreateString, mxCreateDoubleScalar and
-// mexCallMATLABWithTrap (for builtin zeros, below), and, in a module built
-// with interleaved complex storage (MX_HAS_INTERLEAVED_COMPLEX), mxGetDoubles
-// and mxGetComplexDoubles for reading arguments. A module checks counts,
+// mexErrMsgTxt, which ends the call; mexPrintf. A module checks counts,
 // classes and sizes before it reads an argument, and writes only the result
 // slots the caller provided (max(nlhs, 1)).
 #ifndef MEXAPI_H
@@ -37,93 +33,6 @@ inline mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag)
 inline mwIndex *mxGetJc_700(const mxArray *a)
 {
     return mxGetJc(a);
-}
-#endif
-
-#if defined(HAVE_OCTAVE)
-// builtin(name, a, b) for real scalars a and b (b unused when b_given is
-// false) and, when first is not null, that array as the first argument;
-// the one result, or null when the call fails or gives nothing.
-inline mxArray *mexapi_octave_builtin(const char *name, const mxArray *first, double a, double b,
-                                      bool b_given)
-{
-    mxArray *arg[3] = {mxCreateString(name), nullptr, nullptr};
-    int count = 1;
-    if (first)
-        arg[count++] = const_cast<mxArray *>(first);
-    else {
-        arg[count++] = mxCreateDoubleScalar(a);
-        if (b_given)
-            arg[count++] = mxCreateDoubleScalar(b);
-    }
-    bool made = true;
-    for (int i = 0; i < count; ++i)
-        made = made && arg[i];
-    mxArray *res[1] = {nullptr};
-    mxArray *failure = made ? mexCallMATLABWithTrap(1, res, count, arg, "builtin") : nullptr;
-    for (int i = 0; i < count; ++i)
-        if (arg[i] && arg[i] != first)
-            mxDestroyArray(arg[i]);
-    if (failure)
-        mxDestroyArray(failure);
-    if (made && !failure)
-        return res[0];
-    if (res[0])
-        mxDestroyArray(res[0]);
-    return nullptr;
-}
-
-// True when a is a full double m x n array, complex exactly when cplx.
-inline bool mexapi_octave_is_result(const mxArray *a, int m, int n, bool cplx)
-{
-    return a && mxIsDouble(a) && !mxIsSparse(a) && mxIsComplex(a) == cplx &&
-           static_cast<long long>(mxGetM(a)) == m && static_cast<long long>(mxGetN(a)) == n;
-}
-#endif
-
-// A zero-filled real m x n double result. GNU Octave copies every array a
-// module creates with mxCreate* when the module hands it back (its mex
-// layer cannot adopt the module's memory), so a large result costs its
-// allocation, the module's writes, then a second allocation and a full copy;
-// an array that Octave's own builtin zeros made is handed back as it is. So,
-// under Octave and from a size where the call is worth it, the result comes
-// from builtin("zeros", m, n), which no user function can shadow; the answer
-// is checked and, should anything fail, the module's own array is made
-// instead. Every other host adopts the module's array: mxCreateDoubleMatrix.
-inline mxArray *mexapi_create_zeros(int m, int n)
-{
-#if defined(HAVE_OCTAVE)
-    if (static_cast<long long>(m) * n >= 65536) {
-        mxArray *z = mexapi_octave_builtin("zeros", nullptr, m, n, true);
-        if (mexapi_octave_is_result(z, m, n, false) && mxGetPr(z))
-            return z;
-        if (z)
-            mxDestroyArray(z);
-    }
-#endif
-    return mxCreateDoubleMatrix_700(m, n, mxREAL);
-}
-
-#if defined(HAVE_OCTAVE) && defined(MX_HAS_INTERLEAVED_COMPLEX) && MX_HAS_INTERLEAVED_COMPLEX
-// A zero-filled complex m x n result for a module built with interleaved
-// complex storage: builtin complex(zeros(m, n)), handed back without a copy.
-// mxCreateDoubleMatrix(m, n, mxCOMPLEX) cannot be used there (Octave 7.3
-// reserves room for only m * n doubles). Null when it cannot be made.
-inline mxArray *mexapi_create_complex_zeros(int m, int n)
-{
-    mxArray *z = mexapi_octave_builtin("zeros", nullptr, m, n, true);
-    if (!mexapi_octave_is_result(z, m, n, false)) {
-        if (z)
-            mxDestroyArray(z);
-        return nullptr;
-    }
-    mxArray *c = mexapi_octave_builtin("complex", z, 0, 0, false);
-    mxDestroyArray(z);
-    if (mexapi_octave_is_result(c, m, n, true) && (static_cast<long long>(m) * n == 0 || mxGetComplexDoubles(c)))
-        return c;
-    if (c)
-        mxDestroyArray(c);
-    return nullptr;
 }
 #endif
 

@@ -54,13 +54,11 @@ static void markcolumn(unsigned char *flag, const double *I, int M, double tol)
 #endif
 }
 
-// Fills P and G (M*N each, zero on entry) from I and S. Element i of S has
-// its real part at Sre[i * step] and its imaginary part at Sim[i * step]
-// (step 1 for separate blocks, 2 for interleaved pairs). Sim may be null (a
+// Fills P and G (M*N each, zero on entry) from I and S. Sim may be null (a
 // real spectrum), in which case the imaginary parts count as 0. Returns false
 // only when the flag memory cannot be had; nothing is written then.
 static bool ifptrack(double *P, double *G, const double *I, const double *Sre, const double *Sim,
-                     size_t step, int M, int N, double tol, double f1, double f2, double f3, double f4)
+                     int M, int N, double tol, double f1, double f2, double f3, double f4)
 {
     // Marking depends only on the column itself, so one column of flags is enough.
     unsigned char *flag = (unsigned char *)std::malloc(M > 0 ? (size_t)M : 1);
@@ -81,8 +79,8 @@ static bool ifptrack(double *P, double *G, const double *I, const double *Sre, c
                 r1++;
             double w = 0, s = 0;
             for (int k = r0; k < r1; k++) {
-                double re = Sre[(base + k) * step];
-                double im = Sim ? Sim[(base + k) * step] : 0.0;
+                double re = Sre[base + k];
+                double im = Sim ? Sim[base + k] : 0.0;
                 double m = std::sqrt(re * re + im * im);
                 w = w + m;
                 s = s + m * In[k];
@@ -136,37 +134,20 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     int M = (int)mxGetM(prhs[IN_I]);
     int N = (int)mxGetN(prhs[IN_I]);
     const double *I = mxGetPr(prhs[IN_I]);
-#if defined(MX_HAS_INTERLEAVED_COMPLEX) && MX_HAS_INTERLEAVED_COMPLEX
-    // Interleaved storage (GNU Octave's own): a complex S is read in place
-    // instead of being split into two blocks by the host.
-    const double *Sre, *Sim;
-    size_t step = 1;
-    if (mxIsComplex(prhs[IN_S])) {
-        const mxComplexDouble *Sc = mxGetComplexDoubles(prhs[IN_S]);
-        Sre = reinterpret_cast<const double *>(Sc);
-        Sim = Sc ? Sre + 1 : nullptr;
-        step = 2;
-    } else {
-        Sre = mxGetDoubles(prhs[IN_S]);
-        Sim = nullptr;
-    }
-#else
     const double *Sre = mxGetPr(prhs[IN_S]);
     const double *Sim = mxGetPi(prhs[IN_S]);
-    const size_t step = 1;
-#endif
     double tol = mxGetScalar(prhs[IN_TOL]);
     double f1 = mxGetScalar(prhs[IN_F1]);
     double f2 = mxGetScalar(prhs[IN_F2]);
     double f3 = mxGetScalar(prhs[IN_F3]);
     double f4 = mxGetScalar(prhs[IN_F4]);
 
-    plhs[OUT_P] = mexapi_create_zeros(M, N);
-    plhs[OUT_G] = mexapi_create_zeros(M, N);
+    plhs[OUT_P] = mxCreateDoubleMatrix_700(M, N, mxREAL);
+    plhs[OUT_G] = mxCreateDoubleMatrix_700(M, N, mxREAL);
     if (!plhs[OUT_P] || !plhs[OUT_G])
         mexErrMsgTxt("Unable to allocate space for output matrices.");
     if ((size_t)M * (size_t)N == 0)
         return;
-    if (!ifptrack(mxGetPr(plhs[OUT_P]), mxGetPr(plhs[OUT_G]), I, Sre, Sim, step, M, N, tol, f1, f2, f3, f4))
+    if (!ifptrack(mxGetPr(plhs[OUT_P]), mxGetPr(plhs[OUT_G]), I, Sre, Sim, M, N, tol, f1, f2, f3, f4))
         mexErrMsgTxt("Unable to allocate work memory.");
 }

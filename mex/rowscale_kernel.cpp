@@ -32,7 +32,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (m * n > 0 && mexapi_numel(vec) < m)
         mexErrMsgTxt("v must have at least as many elements as A has rows.");
 
-    plhs[OUT_B] = mexapi_create_zeros(static_cast<int>(m), static_cast<int>(n));
+    plhs[OUT_B] = mxCreateDoubleMatrix_700(static_cast<int>(m), static_cast<int>(n), mxREAL);
     if (!plhs[OUT_B])
         mexErrMsgTxt("Unable to allocate space for output.");
     if (m * n == 0)
@@ -40,6 +40,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *ap = mxGetPr(a);
     const double *vp = mxGetPr(vec);
     double *bp = mxGetPr(plhs[OUT_B]);
+    mexapi_advise_huge_pages(bp, m * n);
     for (long long c = 0; c < n; ++c) {
         const double *acol = ap + c * m;
         double *bcol = bp + c * m;
