@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
+# Builds everything three times (plain; AddressSanitizer + UndefinedBehaviorSanitizer; -m32)
 # and runs every test. Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")"

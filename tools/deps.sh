@@ -1,5 +1,5 @@
 # Sourced by the set-up scripts: installs the Debian packages the build and tests need.
-DEPS="build-essential cmake libgtest-dev midicsv timidity freepats octave liboctave-dev g++-multilib clang libc6-dev-i386 googletest man-db groff-base gnuplot-qt"
+DEPS="build-essential cmake python3 libgtest-dev midicsv timidity freepats octave liboctave-dev g++-multilib clang libc6-dev-i386 googletest man-db groff-base gnuplot-qt"
 
 install_deps() {
   local missing="" p
