@@ -1,15 +1,55 @@
-# Sourced by the set-up scripts: installs the Debian packages the build and tests need.
-DEPS="build-essential cmake python3 libgtest-dev midicsv timidity freepats octave liboctave-dev g++-multilib clang libc6-dev-i386 googletest man-db groff-base gnuplot-qt"
+# SPDX-License-Identifier: MIT
+# Sourced by the set-up scripts: the Debian packages the build, the demo and
+# the tests need, and one way of installing the missing ones.
+#
+# Everything a minimal Debian 12 lacks is named here, recommendations
+# included: packages are installed with --no-install-recommends, so nothing
+# may be left to a package's recommendations or to a system default they set.
 
-install_deps() {
-  local missing="" p
-  for p in $DEPS; do
+# The programs: compiler, build system, unit-test framework.
+DEPS_BUILD="build-essential cmake libgtest-dev googletest"
+# The extension modules and the demo's picture: Octave draws through gnuplot,
+# needs a font for its text and Ghostscript to write PNG.
+DEPS_OCTAVE="octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript"
+# The tests: the i386 build, the independent MIDI tools the corpus tests
+# compare with, the renderer and sound font of the rendered-music tests,
+# the manual-page checks.
+DEPS_TEST="python3 g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base"
+
+# missing_deps PACKAGE...: prints the ones that are not installed.
+missing_deps() {
+  local p missing=""
+  for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
   done
+  echo "${missing# }"
+}
+
+# install_deps PACKAGE...: installs what is missing; on failure says so in one
+# line and returns 1.
+install_deps() {
+  local missing sudo="" log
+  missing=$(missing_deps "$@")
   [ -z "$missing" ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing:$missing"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing </dev/null
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "Cannot install the packages this needs: no apt-get here (not Debian?). Install by hand: $missing" >&2
+    return 1
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Cannot install the packages this needs: not root and no sudo. As root run: apt-get install $missing" >&2
+      return 1
+    fi
+    sudo="sudo"
+  fi
+  echo "Installing Debian packages: $missing"
+  log=$(mktemp)
+  if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >"$log" 2>&1 ||
+     ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+          $missing </dev/null >>"$log" 2>&1; then
+    echo "Cannot install the packages this needs (is the network or a Debian mirror reachable?); apt-get said: $(grep -E '^(E|Err):' "$log" | head -n 1). Install by hand: apt-get install $missing" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
 }

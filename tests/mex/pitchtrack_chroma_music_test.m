@@ -5,7 +5,8 @@
 ## were sounding. The raw instantaneous frequencies go to chroma_kernel
 ## unmasked (they hold negative and very low estimates); only the tuning
 ## check keeps the spectral peaks, as a caller estimating tuning would.
-## Environment: TIMIDITY (the renderer, default "timidity"), PITCHTRACK_RULE
+## Environment: TIMIDITY (the renderer, default "timidity"), TIMIDITY_CONFIG
+## (its configuration file, default timidity's own), PITCHTRACK_RULE
 ## and CHROMA_REVISION (what the modules on the path were built with).
 
 %!function write_midi (file, notes, program, bend)
@@ -52,7 +53,13 @@
 %!  mid = [tempname() ".mid"];
 %!  wav = [tempname() ".wav"];
 %!  write_midi (mid, notes, 0, bend);
-%!  [st, out] = system (sprintf ('"%s" --reverb=d --chorus=d -Ow -s 22050 --output-mono -o "%s" "%s"', ...
+%!  config = getenv ("TIMIDITY_CONFIG");
+%!  if (! isempty (config))
+%!    timidity = sprintf ('"%s" -c "%s"', timidity, config);
+%!  else
+%!    timidity = sprintf ('"%s"', timidity);
+%!  endif
+%!  [st, out] = system (sprintf ('%s --reverb=d --chorus=d -Ow -s 22050 --output-mono -o "%s" "%s"', ...
 %!                               timidity, wav, mid));
 %!  unlink (mid);
 %!  if (st != 0 || ! exist (wav, "file"))

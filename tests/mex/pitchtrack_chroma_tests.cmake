@@ -88,9 +88,12 @@ set_tests_properties(mex_octave.chroma_demo PROPERTIES TIMEOUT 120)
 
 # Real music: timidity renders a chord sequence and a melody written by the
 # test; run with the configured modules and with the other rule and revision.
+# timidity gets the freepats configuration by name: its default configuration
+# may source a sound font that is not installed.
 find_program(TIMIDITY_EXECUTABLE timidity)
-if(NOT TIMIDITY_EXECUTABLE)
-  message(STATUS "timidity not found: the rendered-music test of pitchtrack_kernel and chroma_kernel is not run")
+find_file(FREEPATS_CONFIG freepats.cfg PATHS /etc/timidity /usr/share/midi/freepats NO_DEFAULT_PATH)
+if(NOT TIMIDITY_EXECUTABLE OR NOT FREEPATS_CONFIG)
+  message(STATUS "timidity or freepats not found: the rendered-music test of pitchtrack_kernel and chroma_kernel is not run")
   return()
 endif()
 foreach(pair "${PITCHTRACK_RULE};${CHROMA_REVISION}" "OTHER")
@@ -114,6 +117,6 @@ foreach(pair "${PITCHTRACK_RULE};${CHROMA_REVISION}" "OTHER")
   add_test(NAME mex_octave.music_${rule}_${rev}
            COMMAND ${_pc_octave} --eval "addpath('${MEX_OUTPUT_DIR}'); addpath('${pdir}'); addpath('${cdir}'); addpath('${_pc_here}/octave_support'); run_octave_test('${_pc_here}/pitchtrack_chroma_music_test.m')")
   set_tests_properties(mex_octave.music_${rule}_${rev} PROPERTIES
-                       ENVIRONMENT "PITCHTRACK_RULE=${rule};CHROMA_REVISION=${rev};TIMIDITY=${TIMIDITY_EXECUTABLE}"
+                       ENVIRONMENT "PITCHTRACK_RULE=${rule};CHROMA_REVISION=${rev};TIMIDITY=${TIMIDITY_EXECUTABLE};TIMIDITY_CONFIG=${FREEPATS_CONFIG}"
                        TIMEOUT 300)
 endforeach()
