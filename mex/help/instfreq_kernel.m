@@ -1,0 +1,157 @@
+% -*- texinfo -*-
+% @deftypefn {} {[@var{I}, @var{S}] =} instfreq_kernel (@var{x}, @var{Nf}, @var{W}, @var{H}, @var{SR}, @var{K})
+% Instantaneous-frequency spectrogram of a signal: frequency matrix I and complex spectrum S.
+%
+% The signal @var{x} is cut into frames of @var{W} samples, one every @var{H}
+% samples; each frame is multiplied by a periodic Hann window and transformed
+% in @var{Nf} points.  For the first @var{K} bins of every frame the function
+% returns the instantaneous frequency, the bin's centre frequency corrected
+% by the phase change that a time-derivative window measures, and the
+% windowed spectrum.  The two results are the first two arguments of
+% @code{pitchtrack_kernel}; @code{abs (@var{S})} is the usual weight matrix
+% of @code{chroma_kernel}.
+%
+% Arguments:
+% @table @var
+% @item x
+% The signal, a real double array.  Its elements are read in storage order
+% (column after column) as one sequence of L samples: a matrix is not taken
+% as one channel per column, so pass one channel (@code{x(:,1)}, or
+% @code{mean (x, 2)} for a stereo mix).  The imaginary part of a complex
+% signal is ignored.
+% @item Nf
+% Transform length in points, a whole number of at least 1.  The bins are
+% @code{SR / Nf} Hz apart.
+% @item W
+% Window length in samples, at least 1 and at most L.  When @var{W} is larger
+% than @var{Nf}, only the middle @var{Nf} samples of each windowed frame are
+% transformed.
+% @item H
+% Hop in samples between the starts of consecutive frames, at least 1.
+% @item SR
+% Sampling rate in samples per second; the frequencies of @var{I} come out
+% in Hz when it is.
+% @item K
+% Number of bins kept per frame, from 0 to @var{Nf}.  @code{Nf / 2 + 1}
+% keeps every bin from 0 Hz to @code{SR / 2}; fewer bins need less memory.
+% @end table
+% Scalar arguments are truncated toward zero (2048.7 is read as 2048).
+%
+% Results, with F = @code{floor ((L - W) / H) + 1} frames:
+% @table @var
+% @item I
+% @var{K} x F real, in Hz.  @code{I(k, f)} is the instantaneous frequency
+% of bin @var{k} (centre @code{(k - 1) * SR / Nf} Hz) in frame @var{f}, which
+% covers samples @code{(f - 1) * H + 1} to @code{(f - 1) * H + W} of the
+% signal (its centre is at @code{((f - 1) * H + W / 2) / SR} seconds).
+% @code{I(k, f) = 0} means "no estimate": the windowed transform of that
+% bin was exactly zero (digital silence, or @code{W = 1}).  Every other bin
+% carries an estimate, however weak the bin: in real audio nearly every bin
+% does, and bins far from any partial give estimates that wander, go
+% negative or exceed @code{SR / 2}.
+% @item S
+% @var{K} x F complex: the Hann-windowed spectrum scaled by
+% @code{2 / sum (window)} and conjugated.  A sinusoid of amplitude a centred
+% on a bin gives @code{abs (S) = a} there.  @code{S(k, f)} is 0 exactly where
+% @code{I(k, f)} is.
+% @end table
+%
+% Left to the caller: choosing one channel; masking weak and out-of-band
+% bins before using @var{I} (see @code{chroma_kernel}); taking
+% @code{abs (S)} for weights, since the phase of @var{S} is that of the
+% conjugate transform.
+%
+% Memory: in GNU Octave every result of a MEX module is copied once when the
+% call returns (Debian's Octave 7.3 is built without the allocator that
+% would avoid it), so a call briefly needs 48 * K * F bytes: 8 for @var{I}
+% and 16 for @var{S} per cell, twice.  Five minutes of 44.1 kHz audio with
+% @code{Nf = W = 2048}, @code{H = 256}, @code{K = 1025} give F = 51672 and
+% 1.27 GB of results, and the call peaks 2.56 GB above what Octave held
+% before it.  To need less, take a larger hop (doubling @var{H} halves F),
+% fewer bins (@var{K} bins reach up to @code{(K - 1) * SR / Nf} Hz), or
+% shorter excerpts: pieces of the signal that start at multiples of @var{H}
+% and overlap by @code{W - H} samples give exactly the frames of one call.
+%
+% Errors, each ending the call with this text:
+% "Exactly six input arguments expected.",
+% "Exactly two output arguments expected.",
+% "The signal must be a full double array.",
+% "Nf must be a non-empty double array." (likewise W, H, SR and K),
+% "Nf must be a number within the 32-bit integer range." (likewise W, H, K),
+% "Nf must be at least 1.", "W must be at least 1.", "H must be at least 1.",
+% "K must lie between 0 and Nf.", "The signal must hold at least W samples.",
+% "The signal has too many elements.",
+% "The results would have too many elements.",
+% "Unable to allocate space for output.", "Unable to allocate work memory.",
+% "Error calling fft command.".
+%
+% Example: one second of A4; the strongest bin of a frame reads 440 Hz.
+% @example
+% SR = 22050;
+% x = sin (2*pi*440*(0:SR-1)/SR);
+% [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
+% [~, k] = max (abs (S(:,10)));
+% I(k, 10)                        % 440.00, although bin k is centred on 441.4 Hz
+% @end example
+% @seealso{pitchtrack_kernel, chroma_kernel}
+% @end deftypefn
+
+% SPDX-License-Identifier: MIT
+% (After the help text: MATLAB shows the first comment block as help.)
+
+%!test
+%! ## A cosine on the centre of bin 11: frequency and amplitude in every frame.
+%! SR = 8000;
+%! x = 0.5 * cos (2*pi*312.5*(0:2047)/SR + 0.3);
+%! [I, S] = instfreq_kernel (x, 256, 256, 128, SR, 129);
+%! assert (size (I), [129, 15]);
+%! assert (size (S), [129, 15]);
+%! assert (I(11,:), 312.5 * ones (1, 15), 1e-9);
+%! assert (abs (S(11,:)), 0.5 * ones (1, 15), 1e-12);
+
+%!test
+%! ## Off the bin centres, the neighbouring bins all read the true frequency.
+%! SR = 8000;
+%! x = cos (2*pi*330*(0:2047)/SR);
+%! [I, S] = instfreq_kernel (x, 256, 256, 128, SR, 129);
+%! [~, k] = max (abs (S(:,3)));
+%! assert (k, 12);
+%! assert (I(k-1:k+1,3), 330 * ones (3, 1), 0.05);
+
+%!test
+%! ## Frames: L = 1000, W = 256, H = 128 give 6; a matrix is read in storage order.
+%! x = randn (1000, 1);
+%! [I, S] = instfreq_kernel (x, 256, 256, 128, 8000, 129);
+%! assert (columns (I), 6);
+%! [I2, S2] = instfreq_kernel (reshape (x, 40, 25), 256, 256, 128, 8000, 129);
+%! assert (isequal (I, I2) && isequal (S, S2));
+
+%!test
+%! ## Silence, and W = 1 (its only window value is 0): no estimate anywhere.
+%! [I, S] = instfreq_kernel (zeros (1, 1000), 256, 256, 128, 8000, 129);
+%! assert (nnz (I) + nnz (S), 0);
+%! [I, S] = instfreq_kernel (randn (1, 100), 8, 1, 1, 8000, 5);
+%! assert (nnz (I) + nnz (S), 0);
+
+%!error <Exactly six input arguments expected> instfreq_kernel (1, 2, 3, 4, 5)
+%!error <Exactly two output arguments expected> I = instfreq_kernel (ones (1, 8), 8, 8, 1, 8000, 5)
+%!error <The signal must be a full double array> [I, S] = instfreq_kernel (single (ones (1, 8)), 8, 8, 1, 8000, 5)
+%!error <H must be a non-empty double array> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, [], 8000, 5)
+%!error <Nf must be a number within the 32-bit integer range> [I, S] = instfreq_kernel (ones (1, 8), NaN, 8, 1, 8000, 5)
+%!error <H must be at least 1> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 0, 8000, 5)
+%!error <K must lie between 0 and Nf> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 1, 8000, 9)
+%!error <The signal must hold at least W samples> [I, S] = instfreq_kernel (ones (1, 7), 8, 8, 1, 8000, 5)
+
+%!demo
+%! ## A rising tone: the strongest bin's instantaneous frequency follows it
+%! ## between bin centres 10.8 Hz apart.
+%! SR = 22050;
+%! t = (0:SR-1) / SR;
+%! x = sin (2*pi*(440*t + 20*t.^2));       # 440 Hz rising to 480 Hz
+%! [I, S] = instfreq_kernel (x, 2048, 2048, 2048, SR, 1025);
+%! [~, k] = max (abs (S));
+%! printf ("frame  centre (s)  bin centre (Hz)  instantaneous (Hz)\n");
+%! for f = 1:columns (I)
+%!   printf ("%5d  %10.3f  %15.1f  %18.2f\n", f, ((f-1)*2048 + 1024) / SR, ...
+%!           (k(f) - 1) * SR / 2048, I(k(f), f));
+%! endfor
