@@ -6,6 +6,8 @@
 ## chroma_demo.png in the current folder). From the repository, with the
 ## modules built:
 ##   octave-cli --path build/plain/mex/modules examples/chroma_demo.m chroma_demo.png
+## Inside Octave, with the modules on the path or the midikit package loaded,
+## the command chroma_demo writes chroma_demo.png in the current folder.
 
 1;
 
@@ -21,9 +23,11 @@ function y = note_tone (k, dur, SR, amp)
   y = amp * y .* env;
 endfunction
 
+## Only a run as the program has its own command line; inside Octave, argv
+## holds Octave's.
 args = argv ();
 out = "chroma_demo.png";
-if (numel (args) >= 1)
+if (strcmp (program_name (), "chroma_demo.m") && numel (args) >= 1)
   out = args{end};
 endif
 
