@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: MIT
+# Lays out the Octave package of the extension modules in WORK/NAME-VERSION
+# and packs it into OUT. Run by the octave_package target as:
+#   cmake -DNAME=.. -DVERSION=.. -DDATE=.. -DMODULES=list -DSOURCES=list
+#         -DSOURCE_DIR=mex -DHELP_DIR=mex/help -DTEMPLATE_DIR=mex/package
+#         -DLICENSE=LICENSE -DDEMO=examples/chroma_demo.m -DWORK=dir -DOUT=file
+#         -P make_package.cmake
+# MODULES are the module names, SOURCES the source file of each (without
+# .cpp), in the same order.
+set(root ${WORK}/${NAME}-${VERSION})
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${root}/inst ${root}/src)
+
+configure_file(${TEMPLATE_DIR}/DESCRIPTION.in ${root}/DESCRIPTION @ONLY)
+file(COPY_FILE ${LICENSE} ${root}/COPYING)
+
+# INDEX: every module, then the demo script.
+set(index "${NAME} >> Audio and music analysis kernels\nExtension modules\n")
+foreach(m IN LISTS MODULES)
+  string(APPEND index " ${m}\n")
+endforeach()
+string(APPEND index "Demos\n chroma_demo\n")
+file(WRITE ${root}/INDEX "${index}")
+
+foreach(m IN LISTS MODULES)
+  file(COPY ${HELP_DIR}/${m}.m DESTINATION ${root}/inst)
+endforeach()
+file(COPY ${DEMO} DESTINATION ${root}/inst)
+
+# src: the sources, the headers they include, and one make rule per module.
+file(GLOB headers ${SOURCE_DIR}/*.h)
+file(COPY ${headers} DESTINATION ${root}/src)
+set(names "")
+set(rules "")
+foreach(m s IN ZIP_LISTS MODULES SOURCES)
+  file(COPY ${SOURCE_DIR}/${s}.cpp DESTINATION ${root}/src)
+  string(APPEND names " ${m}")
+  string(APPEND rules "${m}.mex: ${s}.cpp $(HEADERS)\n\t$(MKOCTFILE) --mex -o $@ ${s}.cpp\n\n")
+endforeach()
+set(MODULE_NAMES "${names}")
+set(MODULE_RULES "${rules}")
+configure_file(${TEMPLATE_DIR}/Makefile.in ${root}/src/Makefile @ONLY)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUT} ${NAME}-${VERSION}
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "could not pack ${OUT}")
+endif()
