@@ -1,7 +1,7 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{area} =} boxoverlap_kernel (@var{lA}, @var{rA}, @var{uA}, @var{dA}, @var{lB}, @var{rB}, @var{uB}, @var{dB}, @var{trace})
 % @deftypefnx {} {[@var{area}, @var{norm}] =} boxoverlap_kernel (@dots{})
-% Pairwise intersection areas of two sets of rectangles, and each area relative to the larger rectangle.
+% Pairwise intersection areas of two sets of rectangles, plain and relative.
 %
 % Every axis-aligned rectangle of set A is compared with every rectangle of
 % set B.  A rectangle is given by its four edges: left (smaller x), right

@@ -2,7 +2,7 @@
 % @deftypefn  {} {@var{C} =} chroma_kernel (@var{I}, @var{S}, @var{B})
 % @deftypefnx {} {[@var{C}, @var{offset}] =} chroma_kernel (@var{I}, @var{S}, @var{B})
 % @deftypefnx {} {[@var{C}, @var{offset}] =} chroma_kernel (@var{I}, @var{S}, @var{B}, @var{offset})
-% Chromagram (weight per pitch class per frame) of an instantaneous-frequency spectrogram, with a tuning offset.
+% Chromagram of an instantaneous-frequency spectrogram, and tuning offset.
 %
 % For every frame (column) the weight of each bin that carries a frequency
 % estimate is added to the row of the pitch class the estimate falls into.

@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn {} {[@var{I}, @var{S}] =} instfreq_kernel (@var{x}, @var{Nf}, @var{W}, @var{H}, @var{SR}, @var{K})
-% Instantaneous-frequency spectrogram of a signal: frequency matrix I and complex spectrum S.
+% Instantaneous-frequency spectrogram of a signal: matrices I and S.
 %
 % The signal @var{x} is cut into frames of @var{W} samples, one every @var{H}
 % samples; each frame is multiplied by a periodic Hann window and transformed

@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn {} {[@var{P}, @var{G}] =} pitchtrack_kernel (@var{I}, @var{S}, @var{tol}, @var{f1}, @var{f2}, @var{f3}, @var{f4})
-% Pitch candidates from an instantaneous-frequency spectrogram: runs of neighbouring bins whose frequencies agree.
+% Pitch candidates from an instantaneous-frequency spectrogram.
 %
 % In every frame (column) the function looks for runs of adjacent bins whose
 % instantaneous frequencies agree to within @var{tol}, replaces each run by

@@ -1,7 +1,7 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{X} =} unitsum_kernel (@var{A})
 % @deftypefnx {} {[@var{X}, @var{total}] =} unitsum_kernel (@var{A})
-% Copy of an array (full or sparse) scaled so that its stored values sum to one, and their sum.
+% Copy of an array, full or sparse, scaled so that its values sum to one.
 %
 % @var{A} is a double array of any shape, full or sparse, real or complex.
 % @var{X} is a copy of it with the same shape, storage form and sparsity
