@@ -4,6 +4,8 @@
 %   separate-complex interface (-R2017b) and 32-bit array sizes
 %   (-compatibleArrayDims) that the module sources are written for, and in
 %   GNU Octave, whose mex command is mkoctfile --mex.
+%   Each module's help file (help/NAME.m: help text and self-tests) is
+%   copied beside it, so that help NAME works there.
 %   To add a module, add a row to the table below: source file name (without
 %   .cpp), module name, and a cell of -D definitions.
 function names = build_modules (outdir)
@@ -45,6 +47,7 @@ function names = build_modules (outdir)
            '-output', name, ['-I' here], defs{:}, ...
            'CXXFLAGS=$CXXFLAGS -std=c++17', src);
     end
+    copyfile (fullfile (here, 'help', [name '.m']), outdir);
     names{i} = name;
   end
 end

@@ -14,6 +14,9 @@ function check_build_modules (srcdir, outdir)
       if exist (names{i}, 'file') ~= 3
         error ('module %s was not built', names{i});
       end
+      if ~exist (fullfile (outdir, [names{i} '.m']), 'file')
+        error ('module %s has no help file beside it', names{i});
+      end
     end
     % One call into a built module shows it loads and runs.
     [x, t] = unitsum_kernel ([1 3]);
