@@ -4,10 +4,12 @@
 ## of chroma_kernel and pitchtrack_kernel are checked against the notes that
 ## were sounding. The raw instantaneous frequencies go to chroma_kernel
 ## unmasked (they hold negative and very low estimates); only the tuning
-## check keeps the spectral peaks, as a caller estimating tuning would.
+## checks mask them, as a caller estimating tuning would: one keeps the
+## spectral peaks, one applies the README's recipe.
 ## Environment: TIMIDITY (the renderer, default "timidity"), TIMIDITY_CONFIG
-## (its configuration file, default timidity's own), PITCHTRACK_RULE
-## and CHROMA_REVISION (what the modules on the path were built with).
+## (its configuration file, default timidity's own), PITCHTRACK_RULE and
+## CHROMA_REVISION (what the modules on the path were built with), README
+## (the file whose masking recipe is tried).
 
 %!function write_midi (file, notes, program, bend)
 %!  ## notes: rows of [start_s, duration_s, key, velocity]; bend in semitones
@@ -73,21 +75,21 @@
 %!  t = ((0:F-1) * H + W / 2) / SR;   # centre of each frame in seconds
 %!endfunction
 
-%!shared chords, cur, rule
+%!shared chords, chord_notes, cur, rule
 %! ## C, F, G, Am, Dm, E: one second each, in MIDI keys
 %! chords = [60 64 67; 65 69 72; 55 59 62; 57 60 64; 62 65 69; 64 68 71];
+%! chord_notes = [];
+%! for k = 1:rows (chords)
+%!   chord_notes = [chord_notes; [k-1, 1, 0, 90] + [0 0 1 0] .* chords(k,:)'];
+%! endfor
 %! cur = ! strcmp (getenv ("CHROMA_REVISION"), "earlier");
 %! rule = getenv ("PITCHTRACK_RULE");
 
 ## The strongest three classes of every second are the chord's three pitch
 ## classes, in tune and detuned, from the raw unmasked spectrogram.
 %!test
-%! notes = [];
-%! for k = 1:rows (chords)
-%!   notes = [notes; [k-1, 1, 0, 90] + [0 0 1 0] .* chords(k,:)'];
-%! endfor
 %! for bend = [0, 0.3]
-%!   [x, SR] = render (notes, bend);
+%!   [x, SR] = render (chord_notes, bend);
 %!   [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 %!   assert (any (I(:) < 0));            # real spectrograms hold negative estimates
 %!   assert (any (I(:) > 0 & I(:) < 20));  # and very low ones
@@ -109,12 +111,8 @@
 ## detuning for audio bent by a known fraction of a semitone (peaks only).
 %!test
 %! if (cur)
-%!   notes = [];
-%!   for k = 1:rows (chords)
-%!     notes = [notes; [k-1, 1, 0, 90] + [0 0 1 0] .* chords(k,:)'];
-%!   endfor
 %!   for bend = [0, 0.25, -0.3, 0.4]
-%!     [x, SR] = render (notes, bend);
+%!     [x, SR] = render (chord_notes, bend);
 %!     [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 %!     A = abs (S);
 %!     peak = A > [zeros(1, columns (A)); A(1:end-1,:)] & A >= [A(2:end,:); zeros(1, columns (A))] ...
@@ -122,6 +120,21 @@
 %!     [C, off] = chroma_kernel (I .* peak, A, 12);
 %!     assert (off, bend, 0.05);
 %!   endfor
+%! endif
+
+## The README's recipe for the tuning offset (mask weak and out-of-band bins,
+## then chroma_kernel) reads in-tune music as in tune, to 0.02 semitone; its
+## mask line is taken from the README itself.
+%!test
+%! if (cur)
+%!   recipe = regexp (fileread (getenv ("README")), '>> (keep = [^\n]*?;)', "tokens", "once");
+%!   assert (! isempty (recipe), "the README has no masking line");
+%!   [x, SR] = render (chord_notes, 0);
+%!   [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
+%!   A = abs (S);
+%!   eval (recipe{1});
+%!   [C, offset] = chroma_kernel (I .* keep, A, 12);
+%!   assert (abs (offset) <= 0.02, sprintf ("offset %+.2f from the masked in-tune music", offset));
 %! endif
 
 ## The pitch track follows a melody: in every frame well inside a note, the

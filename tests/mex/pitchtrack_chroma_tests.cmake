@@ -117,6 +117,6 @@ foreach(pair "${PITCHTRACK_RULE};${CHROMA_REVISION}" "OTHER")
   add_test(NAME mex_octave.music_${rule}_${rev}
            COMMAND ${_pc_octave} --eval "addpath('${MEX_OUTPUT_DIR}'); addpath('${pdir}'); addpath('${cdir}'); addpath('${_pc_here}/octave_support'); run_octave_test('${_pc_here}/pitchtrack_chroma_music_test.m')")
   set_tests_properties(mex_octave.music_${rule}_${rev} PROPERTIES
-                       ENVIRONMENT "PITCHTRACK_RULE=${rule};CHROMA_REVISION=${rev};TIMIDITY=${TIMIDITY_EXECUTABLE};TIMIDITY_CONFIG=${FREEPATS_CONFIG}"
+                       ENVIRONMENT "PITCHTRACK_RULE=${rule};CHROMA_REVISION=${rev};TIMIDITY=${TIMIDITY_EXECUTABLE};TIMIDITY_CONFIG=${FREEPATS_CONFIG};README=${PROJECT_SOURCE_DIR}/README.md"
                        TIMEOUT 300)
 endforeach()
