@@ -1,8 +1,10 @@
 # Installs the build tree into an empty prefix and checks that the programs,
 # manual pages and examples land where a Unix user looks for them. Run as:
 #   cmake -DBUILD=dir -DPREFIX=dir -DBINDIR=bin -DFILES=list
-#         [-DMEXDIR=dir -DOCTAVE=octave-cli] -P check_install.cmake
-# FILES, BINDIR and MEXDIR are paths relative to the prefix.
+#         [-DMEXDIR=dir -DOCTAVE=octave-cli [-DMODULES=a,b -DHELPCHECK=dir]]
+#         -P check_install.cmake
+# FILES, BINDIR and MEXDIR are paths relative to the prefix; HELPCHECK is the
+# folder of check_help.m, run on the installed MODULES.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -43,5 +45,17 @@ if(MEXDIR AND OCTAVE)
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "ok")
     message(FATAL_ERROR "installed modules do not load in Octave: status ${rc}\n${out}${err}")
+  endif()
+endif()
+# Each module's help, self-tests and demo, read from the installed folder.
+if(MEXDIR AND OCTAVE AND HELPCHECK)
+  string(REPLACE "," "','" names "${MODULES}")
+  execute_process(COMMAND ${OCTAVE} --no-gui --norc --quiet --no-history --eval
+                  "addpath('${PREFIX}/${MEXDIR}'); addpath('${HELPCHECK}'); check_help({'${names}'})"
+                  WORKING_DIRECTORY ${PREFIX}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "help of the installed modules: status ${rc}\n${err}")
   endif()
 endif()
