@@ -35,7 +35,8 @@
 % Number of bins kept per frame, from 0 to @var{Nf}.  @code{Nf / 2 + 1}
 % keeps every bin from 0 Hz to @code{SR / 2}; fewer bins need less memory.
 % @end table
-% Scalar arguments are truncated toward zero (2048.7 is read as 2048).
+% @var{Nf}, @var{W}, @var{H} and @var{K} are truncated toward zero (2048.7
+% is read as 2048); @var{SR} is used as it is.
 %
 % Results, with F = @code{floor ((L - W) / H) + 1} frames:
 % @table @var
@@ -45,15 +46,16 @@
 % covers samples @code{(f - 1) * H + 1} to @code{(f - 1) * H + W} of the
 % signal (its centre is at @code{((f - 1) * H + W / 2) / SR} seconds).
 % @code{I(k, f) = 0} means "no estimate": the windowed transform of that
-% bin was exactly zero (digital silence, or @code{W = 1}).  Every other bin
-% carries an estimate, however weak the bin: in real audio nearly every bin
-% does, and bins far from any partial give estimates that wander, go
-% negative or exceed @code{SR / 2}.
+% bin was exactly zero (digital silence, or @code{W = 1}), or the bin is row
+% 1 (0 Hz), which is 0 for every signal.  Every other bin carries an
+% estimate, however weak the bin: in real audio nearly every bin does, and
+% bins far from any partial give estimates that wander, go negative or
+% exceed @code{SR / 2}.
 % @item S
 % @var{K} x F complex: the Hann-windowed spectrum scaled by
 % @code{2 / sum (window)} and conjugated.  A sinusoid of amplitude a centred
-% on a bin gives @code{abs (S) = a} there.  @code{S(k, f)} is 0 exactly where
-% @code{I(k, f)} is.
+% on a bin gives @code{abs (S) = a} there.  @code{S(k, f)} is 0 where the
+% windowed transform was zero.
 % @end table
 %
 % Left to the caller: choosing one channel; masking weak and out-of-band
@@ -108,6 +110,8 @@
 %! assert (size (S), [129, 15]);
 %! assert (I(11,:), 312.5 * ones (1, 15), 1e-9);
 %! assert (abs (S(11,:)), 0.5 * ones (1, 15), 1e-12);
+%! ## Row 1 is 0 Hz: no estimate, whatever the spectrum there.
+%! assert (I(1,:), zeros (1, 15));
 
 %!test
 %! ## Off the bin centres, the neighbouring bins all read the true frequency.

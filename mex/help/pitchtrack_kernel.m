@@ -13,7 +13,8 @@
 % @table @var
 % @item I
 % M x N real double matrix of instantaneous frequencies, bins in rows and
-% frames in columns; M must be at least 2.
+% frames in columns.  With fewer than two rows no bin has a neighbour, and
+% both results are all 0.
 % @item S
 % M x N double matrix of the same shape, the spectrum; only the magnitude
 % @code{abs (S)} of each cell is used, so the complex @var{S} of
