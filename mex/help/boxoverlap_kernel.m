@@ -37,15 +37,18 @@
 % edge lies below its lower edge, overlaps nothing.  Where an edge is NaN
 % the value from set B is taken in the comparisons.
 %
-% Errors, each ending the call with this text:
-% "Exactly nine input arguments expected.",
-% "At most two output arguments expected.",
-% "Every input must be a full double array.",
-% "Every edge list of set A must hold as many values as the larger dimension
-% of its left edges." (likewise for set B),
-% "The trace switch must not be empty." (when both sets are non-empty),
-% "An input has too many elements.", "Result would have too many elements.",
-% "Unable to allocate space for output.".
+% Errors, each ending the call with this message:
+% @itemize
+% @item "Exactly nine input arguments expected."
+% @item "At most two output arguments expected."
+% @item "Every input must be a full double array."
+% @item "Every edge list of set A must hold as many values as the larger
+% dimension of its left edges.", likewise for set B
+% @item "The trace switch must not be empty." (when both sets are non-empty)
+% @item "An input has too many elements.", "Result would have too many
+% elements."
+% @item "Unable to allocate space for output."
+% @end itemize
 %
 % Memory: in GNU Octave each result is copied once as the call returns, so a
 % call briefly needs 16 * nA * nB bytes per result.

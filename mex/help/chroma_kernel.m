@@ -66,17 +66,20 @@
 % 100 histogram cells (-0.495 to 0.495).  Every other build is the current
 % one described above.
 %
-% Errors, each ending the call with this text:
-% "Wrong number of inputs.", "One or two outputs required." ("Exactly one
-% output required." in the earlier revision),
-% "I must be a full double matrix.", "S must be a full double matrix.",
-% "B must be a non-empty double value.", "B must be at least 1.",
-% "offset must be a full double matrix.",
-% "Sizes of argument one and two do not match.",
-% "I and S must have fewer than 2^31 elements.",
-% "The chromagram must have fewer than 2^31 elements.",
-% "Unable to allocate space for output matrix.",
-% "Unable to allocate work memory.".
+% Errors, each ending the call with this message:
+% @itemize
+% @item "Wrong number of inputs."
+% @item "One or two outputs required." ("Exactly one output required." in
+% the earlier revision)
+% @item "I must be a full double matrix.", "S must be a full double matrix."
+% @item "B must be a non-empty double value.", "B must be at least 1."
+% @item "offset must be a full double matrix."
+% @item "Sizes of argument one and two do not match."
+% @item "I and S must have fewer than 2^31 elements.", "The chromagram must
+% have fewer than 2^31 elements."
+% @item "Unable to allocate space for output matrix.", "Unable to allocate
+% work memory."
+% @end itemize
 %
 % Memory: besides its arguments a call needs a work copy of @var{I}
 % (8 * M * N bytes) and, in GNU Octave, @var{C} twice while it returns

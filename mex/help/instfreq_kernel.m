@@ -74,18 +74,24 @@
 % shorter excerpts: pieces of the signal that start at multiples of @var{H}
 % and overlap by @code{W - H} samples give exactly the frames of one call.
 %
-% Errors, each ending the call with this text:
-% "Exactly six input arguments expected.",
-% "Exactly two output arguments expected.",
-% "The signal must be a full double array.",
-% "Nf must be a non-empty double array." (likewise W, H, SR and K),
-% "Nf must be a number within the 32-bit integer range." (likewise W, H, K),
-% "Nf must be at least 1.", "W must be at least 1.", "H must be at least 1.",
-% "K must lie between 0 and Nf.", "The signal must hold at least W samples.",
-% "The signal has too many elements.",
-% "The results would have too many elements.",
-% "Unable to allocate space for output.", "Unable to allocate work memory.",
-% "Error calling fft command.".
+% Errors, each ending the call with this message:
+% @itemize
+% @item "Exactly six input arguments expected."
+% @item "Exactly two output arguments expected."
+% @item "The signal must be a full double array."
+% @item "Nf must be a non-empty double array.", likewise for W, H, SR and K
+% @item "Nf must be a number within the 32-bit integer range.", likewise for
+% W, H and K
+% @item "Nf must be at least 1.", "W must be at least 1.", "H must be at
+% least 1."
+% @item "K must lie between 0 and Nf."
+% @item "The signal must hold at least W samples."
+% @item "The signal has too many elements.", "The results would have too
+% many elements."
+% @item "Unable to allocate space for output.", "Unable to allocate work
+% memory."
+% @item "Error calling fft command." (the host's fft failed)
+% @end itemize
 %
 % Example: one second of A4; the strongest bin of a frame reads 440 Hz.
 % @example

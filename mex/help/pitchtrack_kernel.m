@@ -54,14 +54,17 @@
 % x86-64) an interior bin is marked when it agrees with each neighbour, and
 % the first and last bins never are.
 %
-% Errors, each ending the call with this text:
-% "Wrong number of inputs.", "Exactly two outputs required.",
-% "I must be a full double matrix.", "S must be a full double matrix.",
-% "tol, f1, f2, f3 and f4 must be non-empty double values.",
-% "Sizes of I and S do not match.",
-% "I and S must have fewer than 2^31 elements.",
-% "Unable to allocate space for output matrices.",
-% "Unable to allocate work memory.".
+% Errors, each ending the call with this message:
+% @itemize
+% @item "Wrong number of inputs."
+% @item "Exactly two outputs required."
+% @item "I must be a full double matrix.", "S must be a full double matrix."
+% @item "tol, f1, f2, f3 and f4 must be non-empty double values."
+% @item "Sizes of I and S do not match."
+% @item "I and S must have fewer than 2^31 elements."
+% @item "Unable to allocate space for output matrices.", "Unable to allocate
+% work memory."
+% @end itemize
 %
 % Memory: in GNU Octave a complex @var{S} is split into two real blocks on
 % the way in and each result is copied once as the call returns, so a call

@@ -10,13 +10,16 @@
 % @var{v} times an infinity or NaN in @var{A} gives NaN).  Only real parts
 % are read, and @var{B} is always real.
 %
-% Errors, each ending the call with this text:
-% "Exactly two input arguments expected.",
-% "At most one output argument expected.",
-% "A must be a full double matrix.", "v must be a full double array.",
-% "v must have at least as many elements as A has rows." (not checked when
-% @var{A} is empty), "A has too many elements.",
-% "Unable to allocate space for output.".
+% Errors, each ending the call with this message:
+% @itemize
+% @item "Exactly two input arguments expected."
+% @item "At most one output argument expected."
+% @item "A must be a full double matrix.", "v must be a full double array."
+% @item "v must have at least as many elements as A has rows." (not checked
+% when @var{A} is empty)
+% @item "A has too many elements."
+% @item "Unable to allocate space for output."
+% @end itemize
 %
 % Memory: in GNU Octave the result is copied once as the call returns, so a
 % call briefly holds two copies of @var{B}.

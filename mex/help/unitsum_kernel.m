@@ -17,11 +17,14 @@
 % other (@code{[3 -1]} gives @code{[1.5 -0.5]}); checking the signs is left
 % to the caller.
 %
-% Errors, each ending the call with this text:
-% "Exactly one input argument expected.",
-% "At most two output arguments expected.",
-% "Input must be a double array.", "Input has too many elements.",
-% "Unable to allocate space for output.".
+% Errors, each ending the call with this message:
+% @itemize
+% @item "Exactly one input argument expected."
+% @item "At most two output arguments expected."
+% @item "Input must be a double array."
+% @item "Input has too many elements."
+% @item "Unable to allocate space for output."
+% @end itemize
 %
 % Memory: in GNU Octave the result is copied once as the call returns, so a
 % call briefly holds two copies of @var{X}.
