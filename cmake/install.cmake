@@ -7,7 +7,7 @@ if(TARGET mididis AND TARGET midiasm)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/mididis/mididis.1 ${PROJECT_SOURCE_DIR}/midiasm/midiasm.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/mididis/midi-notation.5
+install(FILES ${PROJECT_SOURCE_DIR}/notation/midi-notation.5
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 file(GLOB midikit_examples ${PROJECT_SOURCE_DIR}/examples/*.txt)
 install(FILES ${midikit_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
