@@ -1,6 +1,6 @@
 // midiasm: reads the MIDI text notation and writes the Standard MIDI File it
-// describes. This unit holds the driver (options, streams, hooks) and the
-// track translator: translate() reads the header line and hands over to the
+// describes. This unit holds the track translator (the driver is main.cpp):
+// translate() reads the header line and hands over to the
 // writer's mfwrite(), which calls mywritetrack() once per announced track;
 // that reads one track block record by record from the scanner (yylex) and
 // writes each record with one call of the writer's event functions.
@@ -558,46 +558,3 @@ void translate()
     checkeol();
     mfwrite(Format, Ntrks, Clicks, F);
 }
-
-/* ------------------------------------------------------------------ main */
-
-#ifndef MIDIASM_NO_MAIN
-int main(int argc, char **argv)
-{
-    int c;
-    while ((c = crack(argc, argv, "Rr", 0)) != 0) {
-        if (c == -1)
-            std::exit(1);
-        if (c == 'R' || c == 'r')
-            Mf_RunStat = 1;
-    }
-
-    yyin = stdin;
-    if (arg_index < argc) {
-        yyin = efopen(argv[arg_index], "r");
-        arg_index++;
-    }
-    if (arg_index < argc)
-        F = efopen(argv[arg_index], "wb");
-    else
-        F = fdopen(fileno(stdout), "wb");
-    if (F == nullptr) {
-        error("Cannot write to standard output");
-        std::exit(1);
-    }
-
-    Mf_putc = fileputc;
-    Mf_wtrack = mywritetrack;
-    Mf_error = error; // the writer's failures say why
-    timebase_init(96);
-
-    translate();
-
-    if (std::fclose(F) != 0) { // the last bytes are written only now
-        error("error writing");
-        std::exit(1);
-    }
-    std::fclose(yyin);
-    std::exit(0);
-}
-#endif

@@ -1,10 +1,9 @@
 // mididis: prints a Standard MIDI File as the line-oriented text notation
 // that midiasm reads back.
 //
-// The driver scans the options, opens the input (a named file or standard
-// input, as raw bytes) and the output (standard output, or a named file),
-// installs the printer's callbacks in the reader's hook table and runs the
-// reader once. Each callback writes one line (or a folded group of lines).
+// This unit is the printer: the reader callbacks that initfuncs() installs
+// (the driver is main.cpp). Each callback writes one line (or a folded group
+// of lines).
 // Lines are assembled in one output buffer by a small formatter for the few
 // conversions the line formats use, and handed to stdio in large blocks, so
 // that large files print fast while the format strings stay the layout.
@@ -15,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "crack.h"
-#include "efopen.h"
 #include "midifile.h"
 #include "notation.h"
 
@@ -492,7 +489,7 @@ void initfuncs()
     Mf_arbitrary = myarbitrary;
 }
 
-/* ------------------------------------------------------------ driver */
+/* ------------------------------------------------- reader input, reports */
 
 int filegetc()
 {
@@ -507,86 +504,3 @@ void error(const char *s)
     else
         std::fprintf(stderr, "Error: %s\n", s);
 }
-
-#ifndef MIDIDIS_NO_MAIN
-int main(int argc, char **argv)
-{
-    int status = 0;
-    Mf_nomerge = 1;
-    int flag;
-    while ((flag = crack(argc, argv, "F|f|BbNnTtVvMm", 0)) != 0) {
-        switch (flag) {
-        case -1:
-            std::exit(1);
-        case 'F':
-        case 'f':
-            if (*arg_option == '\0') {
-                fold = 80;
-            } else {
-                long v = std::strtol(arg_option, nullptr, 10);
-                fold = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
-            }
-            break;
-        case 'B':
-        case 'b':
-        case 'T':
-        case 't':
-            times++;
-            break;
-        case 'N':
-        case 'n':
-            notes++;
-            break;
-        case 'V':
-        case 'v':
-            verbose_formats();
-            break;
-        case 'M':
-        case 'm':
-            Mf_nomerge = 0;
-            break;
-        }
-    }
-
-    if (arg_index < argc) {
-        F = efopen(argv[arg_index], "rb");
-        arg_index++;
-    } else {
-        F = std::freopen(nullptr, "rb", stdin);
-        if (F == nullptr)
-            F = stdin;
-    }
-    static char inbuf[1 << 16];
-    std::setvbuf(F, inbuf, _IOFBF, sizeof inbuf);
-
-    if (arg_index < argc && std::freopen(argv[arg_index], "w", stdout) == nullptr) {
-        error("Can't open output file");
-        // The run goes on so that input errors still show, but the text has
-        // nowhere to go, and the run has failed.
-        if (std::freopen("/dev/null", "w", stdout) == nullptr)
-            std::exit(1);
-        status = 1;
-    }
-    std::atexit(outflush); // every exit keeps the text printed so far
-
-    initfuncs();
-    Mf_getc = filegetc;
-    TrkNr = 0;
-    timebase_init(96);
-
-    mfread();
-
-    outflush();
-    // A failed read or write must not pass for success.
-    if (std::ferror(F)) {
-        std::fprintf(stderr, "Error: %s\n", "Input file error");
-        status = 1;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "Error: %s\n", "Output file error");
-        status = 1;
-    }
-    std::fclose(F);
-    std::exit(status);
-}
-#endif
