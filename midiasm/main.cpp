@@ -11,13 +11,14 @@
 #include "midiasmlex.h"
 #include "midifile.h"
 #include "notation.h"
+#include "report.h"
 
 int main(int argc, char **argv)
 {
     int c;
     while ((c = crack(argc, argv, "Rr", 0)) != 0) {
         if (c == -1)
-            std::exit(1);
+            quit(1);
         if (c == 'R' || c == 'r')
             Mf_RunStat = 1;
     }
@@ -33,7 +34,7 @@ int main(int argc, char **argv)
         F = fdopen(fileno(stdout), "wb");
     if (F == nullptr) {
         error("Cannot write to standard output");
-        std::exit(1);
+        quit(1);
     }
 
     Mf_putc = fileputc;
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
 
     if (std::fclose(F) != 0) { // the last bytes are written only now
         error("error writing");
-        std::exit(1);
+        quit(1);
     }
     std::fclose(yyin);
     std::exit(0);

@@ -18,6 +18,7 @@
 #include "midiasmlex.h"
 #include "midifile.h"
 #include "notation.h"
+#include "report.h"
 
 #include <climits>
 #include <cstdio>
@@ -43,32 +44,6 @@ struct erjump {};        // thrown to the resume point of the track loop
 
 // Largest number a variable-length quantity of 4 bytes holds.
 static const unsigned long MAX_VARLEN = 0x0FFFFFFF;
-
-void (*Quit_hook)(int) = nullptr;
-
-void quit(int status)
-{
-    if (Quit_hook != nullptr)
-        (*Quit_hook)(status);
-    std::exit(status);
-}
-
-void error(const char *msg) { std::fprintf(stderr, "Error: %s\n", msg); }
-
-long bankno(const char *text, int count)
-{
-    long v = 0;
-    for (int i = 0; i < count; i++) {
-        int c = (unsigned char)text[i];
-        int d = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : c - '1';
-        if (v > (LONG_MAX - 64) / 8) // beyond a long: the nearest long
-            return LONG_MAX;
-        if (v < (LONG_MIN + 64) / 8)
-            return LONG_MIN;
-        v = v * 8 + d;
-    }
-    return v;
-}
 
 // putc_unlocked: one thread, and every byte of the file passes here.
 int fileputc(unsigned char c) { return putc_unlocked(c, F); }

@@ -1,7 +1,5 @@
-// State and operations of midiasm's main unit that its other units, its
-// tests and its fuzz harness share: the translator's entry points, the report
-// function, the bank-number conversion the scanner calls, and the one exit
-// of the program.
+// State and entry points of midiasm's translator, shared by its driver, its
+// tests and its fuzz harness. Reports and the way out are in report.h.
 #ifndef MIDIASM_H
 #define MIDIASM_H
 
@@ -17,17 +15,5 @@ void translate();
 int mywritetrack(int trackno);
 // The writer's Mf_putc hook: one byte to F; the byte, or -1 on failure.
 int fileputc(unsigned char c);
-
-// "Error: <msg>" on standard error; the run goes on.
-void error(const char *msg);
-
-// Value of the first `count` characters of `text` as a base-8 number whose
-// digits are a-h (any case) or 1-8.
-long bankno(const char *text, int count);
-
-// Every early end of the program goes through here. Quit_hook, when set, is
-// called first (a harness throws from it to stay alive); then exit(status).
-extern void (*Quit_hook)(int status);
-[[noreturn]] void quit(int status);
 
 #endif

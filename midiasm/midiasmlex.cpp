@@ -13,8 +13,8 @@
 // stand for themselves, elsewhere each is a single unrecognised character.
 #include "midiasmlex.h"
 
-#include "midiasm.h"
 #include "notation.h"
+#include "report.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,6 +2,7 @@
 #include "notation.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 // ORDER: the scanner's keyword priority. Longest match decides between
@@ -66,6 +67,21 @@ long note_value(const char *text)
         text++;
     }
     return v + 12 * octave;
+}
+
+long bankno(const char *text, int count)
+{
+    long v = 0;
+    for (int i = 0; i < count; i++) {
+        int c = (unsigned char)text[i];
+        int d = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : c - '1';
+        if (v > (LONG_MAX - 64) / 8) // beyond a long: the nearest long
+            return LONG_MAX;
+        if (v < (LONG_MIN + 64) / 8)
+            return LONG_MIN;
+        v = v * 8 + d;
+    }
+    return v;
 }
 
 int denom_exponent(long d)

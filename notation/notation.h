@@ -45,6 +45,10 @@ extern const char *const Notes[12];
 // Value of a note-name token such as "c#5", "Bb4" or "c-1".
 long note_value(const char *text);
 
+// Value of the first `count` characters of `text` as a base-8 number whose
+// digits are a-h (any case) or 1-8: the digits of a "$" bank number.
+long bankno(const char *text, int count);
+
 // Exponent written for a time-signature denominator d: the number of
 // doublings from 1 to the first power of two not below d (0 for d <= 1).
 int denom_exponent(long d);

@@ -2,7 +2,6 @@
 // codes, values, texts and line numbers yylex() must give, and the reports it
 // must write on standard error. Also the block buffer on lines longer than
 // one block, bankno, and the one input no rule accepts.
-#include "midiasm.h"
 #include "midiasmlex.h"
 #include "notation.h"
 

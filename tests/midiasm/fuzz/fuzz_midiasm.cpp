@@ -7,6 +7,7 @@
 #include "midiasmlex.h"
 #include "midifile.h"
 #include "notation.h"
+#include "report.h"
 
 #include <cstdint>
 #include <cstdio>

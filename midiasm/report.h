@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// midiasm's reports and its way out, shared by the scanner and the
+// translator (which both include this header and nothing of each other's
+// but the scanner's interface).
+//
+// error() reports a problem and the run goes on. quit() ends the run: the
+// scanner, the translator and the driver end early only through it. Two
+// other ways out are the library's: efopen() and the writer's fatal errors
+// (mferror(), after the Mf_error hook) exit with status 1 on their own.
+#ifndef REPORT_H
+#define REPORT_H
+
+// "Error: <msg>" on standard error; the run goes on.
+void error(const char *msg);
+
+// Quit_hook, when set, is called first (a harness throws from it to stay
+// alive); then exit(status).
+extern void (*Quit_hook)(int status);
+[[noreturn]] void quit(int status);
+
+#endif
