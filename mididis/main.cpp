@@ -13,6 +13,7 @@
 #include "efopen.h"
 #include "midifile.h"
 #include "notation.h"
+#include "outbuf.h"
 
 int main(int argc, char **argv)
 {

@@ -3,10 +3,9 @@
 //
 // This unit is the printer: the reader callbacks that initfuncs() installs
 // (the driver is main.cpp). Each callback writes one line (or a folded group
-// of lines).
-// Lines are assembled in one output buffer by a small formatter for the few
-// conversions the line formats use, and handed to stdio in large blocks, so
-// that large files print fast while the format strings stay the layout.
+// of lines). Lines are assembled in the output buffer (outbuf.h) by a small
+// formatter for the few conversions the line formats use, so that large
+// files print fast while the format strings stay the layout.
 #include "mididis.h"
 
 #include <climits>
@@ -16,6 +15,7 @@
 
 #include "midifile.h"
 #include "notation.h"
+#include "outbuf.h"
 
 int fold = 0;
 int notes = 0;
@@ -49,28 +49,6 @@ static const char *const ttype[9] = {nullptr,     "Text",  "Copyright", "TrkName
 FILE *F = nullptr;
 
 /* ------------------------------------------------------------ output */
-
-// Output is assembled in one buffer with a local write pointer and handed to
-// stdio in large blocks: byte-wise stdio calls cost more than the printing.
-static char Obuf[1 << 16];
-static size_t Olen = 0;
-
-void outflush()
-{
-    if (Olen > 0)
-        std::fwrite(Obuf, 1, Olen, stdout);
-    Olen = 0;
-}
-
-// A write position with at least `n` bytes of room behind it.
-static inline char *outroom(size_t n)
-{
-    if (sizeof Obuf - Olen < n)
-        outflush();
-    return Obuf + Olen;
-}
-
-static inline void outdone(char *p) { Olen = (size_t)(p - Obuf); }
 
 static const char hexdigit[] = "0123456789abcdef";
 
@@ -114,13 +92,6 @@ static char *putnum(char *p, long v)
     while (b < e) // short: a loop beats a call
         *p++ = *b++;
     return p;
-}
-
-static void outs(const char *s)
-{
-    size_t n = std::strlen(s);
-    std::memcpy(outroom(n), s, n);
-    Olen += n;
 }
 
 // printf for the conversions the line formats use: %d, %ld, %s, %02x, %%.
@@ -208,7 +179,7 @@ static void prtext(const unsigned char *bytes, int leng)
     int n = 25;
     for (int i = 0; i < leng; i++) {
         int c = bytes[i];
-        if ((size_t)(Obuf + sizeof Obuf - p) < 16) {
+        if (outleft(p) < 16) {
             outdone(p);
             p = outroom(16);
         }
@@ -266,7 +237,7 @@ static void prhex(const unsigned char *bytes, int leng)
     char *p = outroom(1);
     int n = 25;
     for (int i = 0; i < leng; i++) {
-        if ((size_t)(Obuf + sizeof Obuf - p) < 8) {
+        if (outleft(p) < 8) {
             outdone(p);
             p = outroom(8);
         }

@@ -24,7 +24,6 @@ void verbose_formats();
 extern FILE *F; // the MIDI input
 
 void initfuncs();
-void outflush(); // hands the printed text to stdout
 int filegetc();
 void error(const char *s);
 
