@@ -212,17 +212,6 @@ static void addbyte(unsigned char b)
     buffer[(size_t)buflen++] = b;
 }
 
-static int xdigit(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Decodes the string token in hand (escapes and continuations) into buffer.
 static void string_bytes()
 {
@@ -246,8 +235,8 @@ static void string_bytes()
         case '0': buffer[(size_t)buflen++] = 0x00; break;
         case 'x': {
             // Exactly two hex digits; anything less is no byte.
-            int hi = i < n ? xdigit((unsigned char)s[i]) : -1;
-            int lo = i + 1 < n ? xdigit((unsigned char)s[i + 1]) : -1;
+            int hi = i < n ? hex_digit((unsigned char)s[i]) : -1;
+            int lo = i + 1 < n ? hex_digit((unsigned char)s[i + 1]) : -1;
             if (hi < 0 || lo < 0)
                 prs_error("Illegal \\x in string");
             buffer[(size_t)buflen++] = (unsigned char)(hi * 16 + lo);

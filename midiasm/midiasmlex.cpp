@@ -80,8 +80,6 @@ static inline bool is(unsigned char c, int cls) { return (Cclass[c] & cls) != 0;
 
 static inline int lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-static int hexval(unsigned char c) { return is(c, C_DIGIT) ? c - '0' : lower(c) - 'a' + 10; }
-
 /* ----------------------------------------------------------- input buffer */
 
 static const size_t BLOCK = 16384;
@@ -197,8 +195,6 @@ static size_t run(const unsigned char *s, size_t n, size_t i, int cls)
     return i;
 }
 
-static size_t m_blank(const unsigned char *s, size_t) { return is(s[0], C_BLANK) ? 1 : 0; }
-
 static size_t m_comment(const unsigned char *s, size_t n) // '#' ... '\n'
 {
     return s[0] == '#' && s[n - 1] == '\n' ? n : 0;
@@ -210,6 +206,14 @@ static int Kw_code; // code of the keyword m_keyword matched last
 // -1, so that a word is compared only with the few that can match.
 static const int MAXKW = 12;
 static signed char Kw_first[256][MAXKW];
+static_assert(KW_COUNT <= SCHAR_MAX, "keyword indices are kept in signed chars");
+
+// A start-up table outgrew its fixed size: the tables need a larger bound.
+[[noreturn]] static void table_full(const char *what)
+{
+    std::fprintf(stderr, "midiasm: internal error: %s table full\n", what);
+    quit(1);
+}
 
 static void init_keywords()
 {
@@ -220,6 +224,8 @@ static void init_keywords()
         int k = 0;
         while (list[k] >= 0)
             k++;
+        if (k + 1 >= MAXKW)
+            table_full("keyword");
         list[k] = (signed char)i;
         list[k + 1] = -1;
     }
@@ -377,8 +383,6 @@ static long hex_value(const char *s)
     return v > (unsigned long)LONG_MAX ? LONG_MAX : (long)v;
 }
 
-static int a_skip(const char *, size_t) { return MORE; }
-
 static int a_comment(const char *, size_t)
 {
     lineno++;
@@ -415,8 +419,8 @@ static int a_bank(const char *s, size_t len)
 static int a_hexbyte(const char *s, size_t len)
 {
     set_text(s, len);
-    yyval = len == 1 ? hexval((unsigned char)s[0])
-                     : hexval((unsigned char)s[0]) * 16 + hexval((unsigned char)s[1]);
+    yyval = len == 1 ? hex_digit((unsigned char)s[0])
+                     : hex_digit((unsigned char)s[0]) * 16 + hex_digit((unsigned char)s[1]);
     return INT;
 }
 
@@ -510,29 +514,30 @@ struct Rule {
 };
 
 // ORDER: priority order; between matches of the same length the rule listed
-// first wins.
+// first wins. Blanks outside strings are skipped in yylex() before the table
+// is consulted: no rule starts with a blank there.
 static const Rule Rules[] = {
-    /*  1 */ {NORMAL | HEX, 0, " \t\r", m_blank, a_skip},
-    /*  2 */ {NORMAL | HEX, 0, "#", m_comment, a_comment},
-    /*  3 */ {NORMAL, C_LETTER, "/:", m_keyword, a_keyword},
-    /*  4 */ {NORMAL, C_DIGIT, "+-", m_decimal, a_decimal},
-    /*  5 */ {NORMAL, 0, "0", m_hexnum, a_hexnum},
-    /*  6 */ {NORMAL, 0, "$", m_bank, a_bank},
-    /*  7 */ {HEX, C_HEX, "", m_hexbyte, a_hexbyte},
-    /*  8 */ {NORMAL, C_NOTE, "", m_note, a_note},
-    /*  9 */ {NORMAL | HEX, 0, "\"", m_quote, a_open_string},
-    /* 10 */ {STRING_ST, STRCHAR, "", m_strrun, a_keep},
-    /* 11 */ {STRING_ST, 0, "\"", m_quote, a_close_string},
-    /* 12 */ {STRING_ST, 0, "\\", m_escape, a_escape},
-    /* 13 */ {STRING_ST, 0, "\n", m_newline, a_unterminated},
-    /* 14 */ {NORMAL | HEX, 0, "\\", m_continue, a_continuation},
-    /* 15 */ {NORMAL | HEX, 0, "\n", m_newline, a_line_end},
-    /* 16 */ {HEX, C_GZ, "", m_hexword, a_end_hex},
-    /* 17 */ {HEX, ANY, "", m_any, a_end_hex},
-    /* 18 */ {NORMAL, C_LETTER, "", m_word, a_unrecognised},
-    /* 19 */ {NORMAL, ANY, "", m_any, a_unrecognised},
+    /*  1 */ {NORMAL | HEX, 0, "#", m_comment, a_comment},
+    /*  2 */ {NORMAL, C_LETTER, "/:", m_keyword, a_keyword},
+    /*  3 */ {NORMAL, C_DIGIT, "+-", m_decimal, a_decimal},
+    /*  4 */ {NORMAL, 0, "0", m_hexnum, a_hexnum},
+    /*  5 */ {NORMAL, 0, "$", m_bank, a_bank},
+    /*  6 */ {HEX, C_HEX, "", m_hexbyte, a_hexbyte},
+    /*  7 */ {NORMAL, C_NOTE, "", m_note, a_note},
+    /*  8 */ {NORMAL | HEX, 0, "\"", m_quote, a_open_string},
+    /*  9 */ {STRING_ST, STRCHAR, "", m_strrun, a_keep},
+    /* 10 */ {STRING_ST, 0, "\"", m_quote, a_close_string},
+    /* 11 */ {STRING_ST, 0, "\\", m_escape, a_escape},
+    /* 12 */ {STRING_ST, 0, "\n", m_newline, a_unterminated},
+    /* 13 */ {NORMAL | HEX, 0, "\\", m_continue, a_continuation},
+    /* 14 */ {NORMAL | HEX, 0, "\n", m_newline, a_line_end},
+    /* 15 */ {HEX, C_GZ, "", m_hexword, a_end_hex},
+    /* 16 */ {HEX, ANY, "", m_any, a_end_hex},
+    /* 17 */ {NORMAL, C_LETTER, "", m_word, a_unrecognised},
+    /* 18 */ {NORMAL, ANY, "", m_any, a_unrecognised},
 };
 static const int NRULES = (int)(sizeof Rules / sizeof Rules[0]);
+static_assert(NRULES <= SCHAR_MAX, "rule numbers are kept in signed chars");
 
 // For each state and first byte, the rules worth trying, in priority order
 // (-1 ends the list). Only saves time: a rule left out could not match.
@@ -559,8 +564,11 @@ static void init_candidates()
         for (int c = 0; c < 256; c++) {
             int k = 0;
             for (int r = 0; r < NRULES; r++)
-                if ((Rules[r].states & states[si]) && can_start(Rules[r], (unsigned char)c))
+                if ((Rules[r].states & states[si]) && can_start(Rules[r], (unsigned char)c)) {
+                    if (k + 1 >= MAXCAND)
+                        table_full("rule candidate");
                     Cand[si][c][k++] = (signed char)r;
+                }
             Cand[si][c][k] = -1;
         }
 }
@@ -590,8 +598,7 @@ int yylex()
         }
         const unsigned char *s = (const unsigned char *)Inbuf.data() + Pos;
         size_t n = Eol - Pos;
-        if (State != STRING_ST && is(s[0], C_BLANK)) {
-            // Rule 1 without the table: no other rule takes more of a blank.
+        if (State != STRING_ST && is(s[0], C_BLANK)) { // a blank separates tokens and is skipped
             Pos++;
             continue;
         }

@@ -3,43 +3,13 @@
 
 #include <cctype>
 #include <climits>
-#include <cstring>
 
-// ORDER: the scanner's keyword priority. Longest match decides between
-// entries, so the order matters only for reading the table.
-const Keyword Keywords[] = {
-    {"MFile", MTHD},       {"MTrk", MTRK},        {"TrkEnd", TRKEND},
-    {"On", NOTEON},        {"Off", NOTEOFF},      {"PoPr", POPR},
-    {"PolyPr", POPR},      {"Par", PAR},          {"Param", PAR},
-    {"Pb", PB},            {"PrCh", PRCH},        {"ProgCh", PRCH},
-    {"ChPr", CHPR},        {"ChanPr", CHPR},      {"SysEx", SYSEX},
-    {"Meta", META},        {"SeqSpec", SEQSPEC},  {"Text", TEXT},
-    {"Copyright", COPYRIGHT}, {"TrkName", SEQNAME}, {"SeqName", SEQNAME},
-    {"InstrName", INSTRNAME}, {"Lyric", LYRIC},   {"Marker", MARKER},
-    {"Cue", CUE},          {"SeqNr", SEQNR},      {"KeySig", KEYSIG},
-    {"Tempo", TEMPO},      {"TimeSig", TIMESIG},  {"SMPTE", SMPTE},
-    {"Arb", ARB},          {"/", SEPARATOR},      {":", SEPARATOR},
-    {"minor", MINOR},      {"major", MAJOR},      {"ch=", CH},
-    {"n=", NOTE},          {"note=", NOTE},       {"v=", VAL},
-    {"val=", VAL},         {"vol=", VAL},         {"c=", CON},
-    {"con=", CON},         {"p=", PROG},          {"prog=", PROG},
+const Keyword Keywords[KW_COUNT + 1] = {
+#define NOTATION_KW_ENTRY(id, name, code) {name, code},
+    NOTATION_KEYWORDS(NOTATION_KW_ENTRY)
+#undef NOTATION_KW_ENTRY
     {nullptr, 0},
 };
-
-int keyword_code(const char *text, int len)
-{
-    for (const Keyword *k = Keywords; k->name != nullptr; k++) {
-        if ((int)std::strlen(k->name) != len)
-            continue;
-        int i = 0;
-        while (i < len && std::tolower((unsigned char)text[i]) ==
-                              std::tolower((unsigned char)k->name[i]))
-            i++;
-        if (i == len)
-            return k->code;
-    }
-    return ERR;
-}
 
 const char *const Notes[12] = {"c", "c#", "d", "d#", "e", "f",
                                "f#", "g", "g#", "a", "a#", "b"};

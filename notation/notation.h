@@ -34,11 +34,49 @@ struct Keyword {
 };
 
 // Every keyword and field name (field names include their '='), in the
-// scanner's priority order; ends with {nullptr, 0}.
-extern const Keyword Keywords[];
+// scanner's priority order (longest match decides between entries, so the
+// order matters only for reading the table): index name, spelling, code.
+// The scanner matches these spellings and the printer writes them, so a
+// change of the notation's words is made here only.
+#define NOTATION_KEYWORDS(X)                                                            \
+    X(MFILE, "MFile", MTHD) X(MTRK, "MTrk", MTRK) X(TRKEND, "TrkEnd", TRKEND)           \
+    X(ON, "On", NOTEON) X(OFF, "Off", NOTEOFF) X(POPR, "PoPr", POPR)                     \
+    X(POLYPR, "PolyPr", POPR) X(PAR, "Par", PAR) X(PARAM, "Param", PAR)                  \
+    X(PB, "Pb", PB) X(PRCH, "PrCh", PRCH) X(PROGCH, "ProgCh", PRCH)                      \
+    X(CHPR, "ChPr", CHPR) X(CHANPR, "ChanPr", CHPR) X(SYSEX, "SysEx", SYSEX)             \
+    X(META, "Meta", META) X(SEQSPEC, "SeqSpec", SEQSPEC) X(TEXT, "Text", TEXT)           \
+    X(COPYRIGHT, "Copyright", COPYRIGHT) X(TRKNAME, "TrkName", SEQNAME)                  \
+    X(SEQNAME, "SeqName", SEQNAME) X(INSTRNAME, "InstrName", INSTRNAME)                  \
+    X(LYRIC, "Lyric", LYRIC) X(MARKER, "Marker", MARKER) X(CUE, "Cue", CUE)              \
+    X(SEQNR, "SeqNr", SEQNR) X(KEYSIG, "KeySig", KEYSIG) X(TEMPO, "Tempo", TEMPO)        \
+    X(TIMESIG, "TimeSig", TIMESIG) X(SMPTE, "SMPTE", SMPTE) X(ARB, "Arb", ARB)           \
+    X(SLASH, "/", SEPARATOR) X(COLON, ":", SEPARATOR) X(MINOR, "minor", MINOR)           \
+    X(MAJOR, "major", MAJOR) X(CH, "ch=", CH) X(N, "n=", NOTE) X(NOTE, "note=", NOTE)    \
+    X(V, "v=", VAL) X(VAL, "val=", VAL) X(VOL, "vol=", VAL) X(C, "c=", CON)              \
+    X(CON, "con=", CON) X(P, "p=", PROG) X(PROG, "prog=", PROG)
 
-// Code of the keyword `text` of `len` characters (any case), or ERR.
-int keyword_code(const char *text, int len);
+// Index of each entry in Keywords: Keywords[KW_ON].name is "On".
+enum {
+#define NOTATION_KW_INDEX(id, name, code) KW_##id,
+    NOTATION_KEYWORDS(NOTATION_KW_INDEX)
+#undef NOTATION_KW_INDEX
+    KW_COUNT
+};
+
+// The table of NOTATION_KEYWORDS; ends with {nullptr, 0} at KW_COUNT.
+extern const Keyword Keywords[KW_COUNT + 1];
+
+// Value of a hex digit (either case), or -1 for any other character.
+inline int hex_digit(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // Note names: Notes[v % 12] followed by v / 12 (60 is c5).
 extern const char *const Notes[12];
