@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "midifile.h"
 #include "notation.h"
@@ -23,32 +24,108 @@ int times = 0;
 int TrksToDo = 1;
 int TrkNr = 0;
 
-const char *Onmsg = "On ch=%d n=%s v=%d\n";
-const char *Offmsg = "Off ch=%d n=%s v=%d\n";
-const char *PoPrmsg = "PoPr ch=%d n=%s v=%d\n";
-const char *Parmsg = "Par ch=%d c=%d v=%d\n";
-const char *Pbmsg = "Pb ch=%d v=%d\n";
-const char *PrChmsg = "PrCh ch=%d p=%d\n";
-const char *ChPrmsg = "ChPr ch=%d v=%d\n";
+/* ---------------------------------------------------------- line formats */
+
+// Spellings of the notation's words are the notation's keyword table's. The
+// formats that hold them are made once, at start-up, from templates in which
+// each '@' stands for the next keyword's spelling.
+static char Fmt_pool[1024];
+static size_t Fmt_used = 0;
+
+static const char *spell(const char *tmpl, std::initializer_list<int> words)
+{
+    char *start = Fmt_pool + Fmt_used, *p = start, *end = Fmt_pool + sizeof Fmt_pool - 1;
+    const int *w = words.begin();
+    for (; *tmpl != '\0'; tmpl++) {
+        const char *add = tmpl;
+        size_t n = 1;
+        if (*tmpl == '@' && w != words.end()) {
+            add = Keywords[*w++].name;
+            n = std::strlen(add);
+        }
+        if ((size_t)(end - p) < n) { // a template too many for the pool
+            std::fprintf(stderr, "mididis: internal error: format pool full\n");
+            std::abort();
+        }
+        std::memcpy(p, add, n);
+        p += n;
+    }
+    *p++ = '\0';
+    Fmt_used = (size_t)(p - Fmt_pool);
+    return start;
+}
+
+// The seven channel-message formats, short and verbose.
+static const char *const Short_formats[7] = {
+    spell("@ @%d @%s @%d\n", {KW_ON, KW_CH, KW_N, KW_V}),
+    spell("@ @%d @%s @%d\n", {KW_OFF, KW_CH, KW_N, KW_V}),
+    spell("@ @%d @%s @%d\n", {KW_POPR, KW_CH, KW_N, KW_V}),
+    spell("@ @%d @%d @%d\n", {KW_PAR, KW_CH, KW_C, KW_V}),
+    spell("@ @%d @%d\n", {KW_PB, KW_CH, KW_V}),
+    spell("@ @%d @%d\n", {KW_PRCH, KW_CH, KW_P}),
+    spell("@ @%d @%d\n", {KW_CHPR, KW_CH, KW_V}),
+};
+static const char *const Verbose_formats[7] = {
+    spell("@ @%d @%s @%d\n", {KW_ON, KW_CH, KW_NOTE, KW_VOL}),
+    spell("@ @%d @%s @%d\n", {KW_OFF, KW_CH, KW_NOTE, KW_VOL}),
+    spell("@ @%d @%s @%d\n", {KW_POLYPR, KW_CH, KW_NOTE, KW_VAL}),
+    spell("@ @%d @%d @%d\n", {KW_PARAM, KW_CH, KW_CON, KW_VAL}),
+    spell("@ @%d @%d\n", {KW_PB, KW_CH, KW_VAL}),
+    spell("@ @%d @%d\n", {KW_PROGCH, KW_CH, KW_PROG}),
+    spell("@ @%d @%d\n", {KW_CHANPR, KW_CH, KW_VAL}),
+};
+
+const char *Onmsg = Short_formats[0];
+const char *Offmsg = Short_formats[1];
+const char *PoPrmsg = Short_formats[2];
+const char *Parmsg = Short_formats[3];
+const char *Pbmsg = Short_formats[4];
+const char *PrChmsg = Short_formats[5];
+const char *ChPrmsg = Short_formats[6];
 
 void verbose_formats()
 {
-    Onmsg = "On ch=%d note=%s vol=%d\n";
-    Offmsg = "Off ch=%d note=%s vol=%d\n";
-    PoPrmsg = "PolyPr ch=%d note=%s val=%d\n";
-    Parmsg = "Param ch=%d con=%d val=%d\n";
-    Pbmsg = "Pb ch=%d val=%d\n";
-    PrChmsg = "ProgCh ch=%d prog=%d\n";
-    ChPrmsg = "ChanPr ch=%d val=%d\n";
+    Onmsg = Verbose_formats[0];
+    Offmsg = Verbose_formats[1];
+    PoPrmsg = Verbose_formats[2];
+    Parmsg = Verbose_formats[3];
+    Pbmsg = Verbose_formats[4];
+    PrChmsg = Verbose_formats[5];
+    ChPrmsg = Verbose_formats[6];
 }
 
-// Names of text meta types 1-8; index 0 unused.
-static const char *const ttype[9] = {nullptr,     "Text",  "Copyright", "TrkName", "InstrName",
-                                     "Lyric",     "Marker", "Cue",      "Unrec"};
+// Time stamps in measure form, and the other lines' words.
+static const char *const Mbt_format = spell("%ld@%ld@%ld ", {KW_COLON, KW_COLON});
+static const char *const Header_format = spell("@ %d %d %d\n", {KW_MFILE});
+static const char *const Smpte_header_format = spell("@ %d %d %d %d\n", {KW_MFILE});
+static const char *const Mtrk_line = spell("@\n", {KW_MTRK});
+static const char *const Trkend_line = spell("@\n", {KW_TRKEND});
+static const char *const Meta_number = spell("@ 0x%02x", {KW_META});
+static const char *const Meta_text_number = spell("@ 0x%02x ", {KW_META});
+static const char *const Meta_seqname = spell("@ @ ", {KW_META, KW_SEQNAME});
+static const char *const Meta_text = spell("@ %s ", {KW_META});
+static const char *const Meta_trkend = spell("@ @\n", {KW_META, KW_TRKEND});
+static const char *const Seqnr_format = spell("@ %d\n", {KW_SEQNR});
+static const char *const Keysig_format = spell("@ %d %s\n", {KW_KEYSIG});
+static const char *const Tempo_format = spell("@ %ld\n", {KW_TEMPO});
+static const char *const Timesig_format = spell("@ %d@", {KW_TIMESIG, KW_SLASH});
+static const char *const Smpte_format = spell("@ %d %d %d %d %d\n", {KW_SMPTE});
+
+// Names of text meta types 1-8; index 0 unused. Type 8 has a name the
+// notation does not read back: it is read by number only.
+static const char *const ttype[9] = {nullptr,
+                                     Keywords[KW_TEXT].name,
+                                     Keywords[KW_COPYRIGHT].name,
+                                     Keywords[KW_TRKNAME].name,
+                                     Keywords[KW_INSTRNAME].name,
+                                     Keywords[KW_LYRIC].name,
+                                     Keywords[KW_MARKER].name,
+                                     Keywords[KW_CUE].name,
+                                     "Unrec"};
 
 FILE *F = nullptr;
 
-/* ------------------------------------------------------------ output */
+/* ------------------------------------------------------------ formatter */
 
 static const char hexdigit[] = "0123456789abcdef";
 
@@ -139,44 +216,40 @@ static void prtime()
     // A time base with a zero beat or measure has no measure form: absolute
     // ticks are printed instead.
     if (times && ticks_to_mbt(Mf_currtime, &m, &b, &k))
-        outf("%ld:%ld:%ld ", m, b, k);
+        outf(Mbt_format, m, b, k);
     else
         outf("%ld ", Mf_currtime);
 }
 
-// Writes the decimal digits of v >= 0 at the end of buf; returns the start.
-static char *digits(char *end, unsigned v)
-{
-    do {
-        *--end = (char)('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    return end;
-}
-
+// Text of key for a note field: its note name and octave with -n, else its
+// number (a negative key, which the reader never gives, always as a number).
 static char *mknote(int key)
 {
-    static char buf[16]; // keys are bytes (at most "d#21"), but any int fits
-    unsigned u = (unsigned)key;
-    if (key < 0) // not from the reader; printed as a plain number
-        return std::snprintf(buf, sizeof buf, "%d", key), buf;
-    char *end = buf + sizeof buf - 1;
-    *end = '\0';
-    if (!notes)
-        return digits(end, u);
-    char *p = digits(end, u / 12);
-    const char *name = Notes[u % 12];
-    size_t len = std::strlen(name);
-    p -= len;
-    std::memcpy(p, name, len);
-    return p;
+    static char buf[24]; // a note name and any int
+    char *p = buf;
+    if (notes && key >= 0) {
+        for (const char *name = Notes[key % 12]; *name != '\0';)
+            *p++ = *name++;
+        key /= 12;
+    }
+    *putnum(p, key) = '\0';
+    return buf;
 }
+
+// Folding of quoted text and hex data counts columns from these values: the
+// first line's data is taken to start after a time stamp and a keyword, a
+// continuation line's after its tab (and the backslash of an escaped blank,
+// or the first byte's two hex digits).
+const int FOLD_FIRST_COLUMN = 25;
+const int TEXT_CONT_COLUMN = 13;
+const int TEXT_CONT_BLANK_COLUMN = 14;
+const int HEX_CONT_COLUMN = 14;
 
 static void prtext(const unsigned char *bytes, int leng)
 {
     char *p = outroom(1);
     *p++ = '"';
-    int n = 25;
+    int n = FOLD_FIRST_COLUMN;
     for (int i = 0; i < leng; i++) {
         int c = bytes[i];
         if (outleft(p) < 16) {
@@ -187,11 +260,11 @@ static void prtext(const unsigned char *bytes, int leng)
             *p++ = '\\';
             *p++ = '\n';
             *p++ = '\t';
-            n = 13;
+            n = TEXT_CONT_COLUMN;
             if (c == ' ') {
                 // The reader skips blanks after a continuation; "\ " is a space.
                 *p++ = '\\';
-                n = 14;
+                n = TEXT_CONT_BLANK_COLUMN;
             }
         }
         switch (c) {
@@ -235,7 +308,7 @@ static void prtext(const unsigned char *bytes, int leng)
 static void prhex(const unsigned char *bytes, int leng)
 {
     char *p = outroom(1);
-    int n = 25;
+    int n = FOLD_FIRST_COLUMN;
     for (int i = 0; i < leng; i++) {
         if (outleft(p) < 8) {
             outdone(p);
@@ -245,7 +318,7 @@ static void prhex(const unsigned char *bytes, int leng)
             *p++ = '\\';
             *p++ = '\n';
             *p++ = '\t';
-            n = 14;
+            n = HEX_CONT_COLUMN;
         } else {
             *p++ = ' ';
             n += 3;
@@ -260,10 +333,10 @@ static void myheader(int format, int ntrks, int division)
 {
     if (division & 0x8000) {
         times = 0; // SMPTE time has no measures
-        outf("MFile %d %d %d %d\n", format, ntrks, (int)(signed char)((division >> 8) & 0xff),
+        outf(Smpte_header_format, format, ntrks, (int)(signed char)((division >> 8) & 0xff),
              division & 0xff);
     } else {
-        outf("MFile %d %d %d\n", format, ntrks, division);
+        outf(Header_format, format, ntrks, division);
     }
     if (format > 2) {
         outflush();
@@ -277,13 +350,13 @@ static void myheader(int format, int ntrks, int division)
 
 static void mytrstart()
 {
-    outs("MTrk\n");
+    outs(Mtrk_line);
     TrkNr++;
 }
 
 static void mytrend()
 {
-    outs("TrkEnd\n");
+    outs(Trkend_line);
     TrksToDo--;
 }
 
@@ -332,28 +405,28 @@ static void mychanpressure(int chan, int pressure)
 static void mysysex(int leng, char *mess)
 {
     prtime();
-    outs("SysEx");
+    outs(Keywords[KW_SYSEX].name);
     prhex((const unsigned char *)mess, leng);
 }
 
 static void myarbitrary(int leng, char *mess)
 {
     prtime();
-    outs("Arb");
+    outs(Keywords[KW_ARB].name);
     prhex((const unsigned char *)mess, leng);
 }
 
 static void mymmisc(int type, int leng, char *mess)
 {
     prtime();
-    outf("Meta 0x%02x", type);
+    outf(Meta_number, type);
     prhex((const unsigned char *)mess, leng);
 }
 
 static void mymspecial(int leng, char *mess)
 {
     prtime();
-    outs("SeqSpec");
+    outs(Keywords[KW_SEQSPEC].name);
     prhex((const unsigned char *)mess, leng);
 }
 
@@ -361,24 +434,24 @@ static void mymtext(int type, int leng, char *mess)
 {
     prtime();
     if (type < 1 || type > 8)
-        outf("Meta 0x%02x ", type);
+        outf(Meta_text_number, type);
     else if (type == 3 && TrkNr == 1)
-        outs("Meta SeqName ");
+        outs(Meta_seqname);
     else
-        outf("Meta %s ", ttype[type]);
+        outf(Meta_text, ttype[type]);
     prtext((const unsigned char *)mess, leng);
 }
 
 static void mymseq(int num)
 {
     prtime();
-    outf("SeqNr %d\n", num);
+    outf(Seqnr_format, num);
 }
 
 static void mymeot()
 {
     prtime();
-    outs("Meta TrkEnd\n");
+    outs(Meta_trkend);
 }
 
 static void mykeysig(int sf, int mi)
@@ -386,13 +459,13 @@ static void mykeysig(int sf, int mi)
     prtime();
     if (sf > 127)
         sf -= 256;
-    outf("KeySig %d %s\n", sf, mi ? "minor" : "major");
+    outf(Keysig_format, sf, Keywords[mi ? KW_MINOR : KW_MAJOR].name);
 }
 
 static void mytempo(long tempo)
 {
     prtime();
-    outf("Tempo %ld\n", tempo);
+    outf(Tempo_format, tempo);
 }
 
 // Writes 2 to the power e (e >= 0) in decimal, exactly, whatever its size.
@@ -419,7 +492,7 @@ static void outpow2(int e)
 static void mytimesig(int nn, int dd, int cc, int bb)
 {
     prtime();
-    outf("TimeSig %d/", nn);
+    outf(Timesig_format, nn);
     outpow2(dd > 0 ? dd : 0);
     outf(" %d %d\n", cc, bb);
     // A denominator beyond a long gives a zero beat all the same.
@@ -431,7 +504,7 @@ static void mytimesig(int nn, int dd, int cc, int bb)
 static void mysmpte(int hr, int mn, int se, int fr, int ff)
 {
     prtime();
-    outf("SMPTE %d %d %d %d %d\n", hr, mn, se, fr, ff);
+    outf(Smpte_format, hr, mn, se, fr, ff);
 }
 
 void initfuncs()
