@@ -5,38 +5,19 @@
 // so) the test pins down both forms.
 #include <gtest/gtest.h>
 
+#include "run.h"
+#include "smf_bytes.h"
+
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
-
-#include <sys/wait.h>
 
 namespace {
 
 const bool long32 = LONG_MAX == 2147483647L;
 
-typedef std::vector<unsigned char> Bytes;
-
-Bytes be32(unsigned long v)
-{
-    return {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8),
-            (unsigned char)v};
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // A format 0 file of one track; the chunk lengths can be given falsely.
-Bytes smf(const Bytes &track, unsigned long hdrlen = 6, unsigned long trklen = 0)
+Bytes one_track(const Bytes &track, unsigned long hdrlen = 6, unsigned long trklen = 0)
 {
     return cat({{'M', 'T', 'h', 'd'}, be32(hdrlen), {0, 0, 0, 1, 0, 96},
                 {'M', 'T', 'r', 'k'}, be32(trklen ? trklen : track.size()), track});
@@ -44,58 +25,32 @@ Bytes smf(const Bytes &track, unsigned long hdrlen = 6, unsigned long trklen = 0
 
 const Bytes maxdelta = {0xFF, 0xFF, 0xFF, 0x7F}; // 2^28 - 1
 const Bytes noteon = {0x90, 0x3C, 0x40};
-const Bytes eot = {0x00, 0xFF, 0x2F, 0x00};
-
-std::string slurp(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spill(const std::string &name, const std::string &bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-struct Result {
-    int status;
-    std::string out, err;
-};
 
 // Runs `program args input`, with a scratch name of its own per test so
 // that tests can run in parallel.
 Result run(const char *program, const std::string &args, const std::string &input)
 {
-    std::string base = std::string("long_width_") +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string in = base + ".in", out = base + ".out", err = base + ".err";
-    spill(in, input);
-    std::string cmd = std::string(program) + " " + args + " " + in + " >" + out + " 2>" + err;
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+    std::string base = scratch("long_width_", "");
+    spit(base + ".in", input);
+    return capture(std::string(program) + " " + args + " " + base + ".in", base);
 }
 
 Result dis(const std::string &args, const Bytes &file)
 {
-    return run(MIDIDIS_PATH, args, std::string(file.begin(), file.end()));
+    return run(MIDIDIS_PATH, args, str(file));
 }
 
 // midiasm takes the notation file and the MIDI file by name.
 Result assemble(const std::string &text, std::string *mid)
 {
-    std::string base = std::string("long_width_") +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    spill(base + ".txt", text);
-    std::string cmd = std::string(MIDIASM_PATH) + " " + base + ".txt " + base + ".mid 2>" + base +
-                      ".err";
-    int rc = std::system(cmd.c_str());
+    std::string base = scratch("long_width_", "");
+    spit(base + ".txt", text);
+    Result r = capture(std::string(MIDIASM_PATH) + " " + base + ".txt " + base + ".mid", base);
     *mid = slurp(base + ".mid");
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", slurp(base + ".err")};
+    return r;
 }
 
-std::string hex(const std::string &bytes, size_t from)
+std::string hex_text(const std::string &bytes, size_t from)
 {
     std::string s;
     char b[4];
@@ -123,7 +78,7 @@ TEST(LongWidth, HugeChunkLengthsReadToTheEnd)
         {0x80000000UL, 0, "MFile 0 1 96\n"},
     };
     for (const Case &c : cases) {
-        Result r = dis("", smf(cat({{0}, noteon, eot}), c.hdrlen, c.trklen));
+        Result r = dis("", one_track(cat({{0}, noteon, EOT}), c.hdrlen, c.trklen));
         EXPECT_EQ(r.status, 1) << c.hdrlen << " " << c.trklen;
         EXPECT_EQ(r.err, "Error: premature EOF\n");
         EXPECT_EQ(r.out, c.out);
@@ -135,8 +90,8 @@ TEST(LongWidth, HugeChunkLengthsReadToTheEnd)
 TEST(LongWidth, HugeTimeSignatureExponentGivesAbsoluteTicks)
 {
     for (int dd : {30, 31, 32, 40, 62, 63, 127}) {
-        Bytes track = cat({{0, 0xFF, 0x58, 4, 4, (unsigned char)dd, 24, 8}, {0x60}, noteon, eot});
-        Result r = dis("-t", smf(track));
+        Bytes track = cat({{0, 0xFF, 0x58, 4, 4, (unsigned char)dd, 24, 8}, {0x60}, noteon, EOT});
+        Result r = dis("-t", one_track(track));
         EXPECT_EQ(r.status, 0) << dd;
         EXPECT_NE(r.out.find("\n96 On ch=1 n=60 v=64\n96 Meta TrkEnd\n"), std::string::npos)
             << dd << "\n" << r.out;
@@ -152,11 +107,11 @@ TEST(LongWidth, TrackTimesBeyondLongWrapOnI386)
         eight = cat({eight, maxdelta, noteon});
     nine = cat({eight, maxdelta, noteon});
 
-    Result r = dis("", smf(cat({eight, eot})));
+    Result r = dis("", one_track(cat({eight, EOT})));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\n2147483640 On ch=1 n=60 v=64\n"), std::string::npos) << r.out;
 
-    r = dis("", smf(cat({nine, eot})));
+    r = dis("", one_track(cat({nine, EOT})));
     EXPECT_EQ(r.status, 0);
     const char *last = long32 ? "\n-1879048201 On ch=1 n=60 v=64\n" : "\n2415919095 On ch=1 n=60 v=64\n";
     EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
@@ -179,7 +134,7 @@ TEST(LongWidth, NumbersBeyondLongAreTheNearestLong)
         Result r = assemble(std::string("MFile 0 1 96\nMTrk\n0 Tempo ") + c.tempo + "\nTrkEnd\n", &mid);
         EXPECT_EQ(r.status, 0) << c.tempo;
         EXPECT_EQ(r.err, "") << c.tempo;
-        EXPECT_EQ(hex(mid, events_at), std::string("00 ff 51 03 ") + (long32 ? c.bytes32 : c.bytes64) +
+        EXPECT_EQ(hex_text(mid, events_at), std::string("00 ff 51 03 ") + (long32 ? c.bytes32 : c.bytes64) +
                                            " 00 ff 2f 00")
             << c.tempo;
     }

@@ -3,6 +3,8 @@
 // the tempo track, and each fatal failure with its message.
 #include "midifile.h"
 
+#include "smf_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,21 +21,13 @@ int putc_out(unsigned char c) { return std::putc(c, Out); }
 
 void print_error(const char *msg) { std::fprintf(stderr, "Error: %s\n", msg); }
 
-std::string bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int c : b)
-        s += (char)c;
-    return s;
-}
-
-std::string contents()
+Bytes contents()
 {
     std::fflush(Out);
-    std::string s;
+    Bytes s;
     std::rewind(Out);
     for (int c; (c = std::getc(Out)) != EOF;)
-        s += (char)c;
+        s.push_back((unsigned char)c);
     return s;
 }
 
@@ -51,22 +45,11 @@ protected:
     void TearDown() override { std::fclose(Out); }
 };
 
-const std::string HEADER_0_1_96 = bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60});
-const std::string EOT = bytes({0x00, 0xFF, 0x2F, 0x00});
-
-std::string track(const std::string &events)
-{
-    size_t n = events.size();
-    return bytes({'M', 'T', 'r', 'k', (int)(n >> 24) & 0xFF, (int)(n >> 16) & 0xFF, (int)(n >> 8) & 0xFF,
-                  (int)n & 0xFF}) +
-           events;
-}
-
 // The track function of each test.
 void (*Body)() = nullptr;
 int body(int) { Body(); return 0; }
 
-std::string write_one(void (*events)())
+Bytes write_one(void (*events)())
 {
     Body = events;
     Mf_wtrack = body;
@@ -76,32 +59,32 @@ std::string write_one(void (*events)())
 
 TEST_F(Writer, EmptyTrackGetsItsEndOfTrack)
 {
-    std::string f = write_one([] {});
-    EXPECT_EQ(f, bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00,
+    Bytes f = write_one([] {});
+    EXPECT_EQ(f, Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00,
                         0x60, 0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x04, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST_F(Writer, OwnEndOfTrackIsNotDoubled)
 {
-    std::string f = write_one([] { mf_w_meta_event(5, 0x2F, nullptr, 0); });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x05, 0xFF, 0x2F, 0x00})));
+    Bytes f = write_one([] { mf_w_meta_event(5, 0x2F, nullptr, 0); });
+    EXPECT_EQ(f, smf(0, 96, {{0x05, 0xFF, 0x2F, 0x00}}));
 }
 
 TEST_F(Writer, TempoLastGetsAnEndOfTrack)
 {
-    std::string f = write_one([] { mf_w_tempo(0, 500000); });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) + EOT));
+    Bytes f = write_one([] { mf_w_tempo(0, 500000); });
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, EOT})}));
 }
 
 TEST_F(Writer, OtherMetaLastGetsAnEndOfTrack)
 {
     // A meta event of another type after an end of track: one more is added.
-    std::string f = write_one([] {
+    Bytes f = write_one([] {
         mf_w_meta_event(0, 0x2F, nullptr, 0);
         unsigned char d[1] = {'x'};
         mf_w_meta_event(0, 0x01, d, 1);
     });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(EOT + bytes({0x00, 0xFF, 0x01, 0x01, 'x'}) + EOT));
+    EXPECT_EQ(f, smf(0, 96, {cat({EOT, {0x00, 0xFF, 0x01, 0x01, 'x'}, EOT})}));
 }
 
 void two_notes_with_meta_between(bool meta)
@@ -116,17 +99,17 @@ void two_notes_with_meta_between(bool meta)
 TEST_F(Writer, RunningStatus)
 {
     Mf_RunStat = 1;
-    std::string f = write_one([] { two_notes_with_meta_between(false); });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 0x3C, 0x40, 0x0A, 0x3C, 0x00}) + EOT));
+    Bytes f = write_one([] { two_notes_with_meta_between(false); });
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0x90, 0x3C, 0x40, 0x0A, 0x3C, 0x00}, EOT})}));
 }
 
 TEST_F(Writer, RunningStatusRestartsAfterMeta)
 {
     Mf_RunStat = 1;
-    std::string f = write_one([] { two_notes_with_meta_between(true); });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
-                                              0x20, 0x0A, 0x90, 0x3C, 0x00}) +
-                                       EOT));
+    Bytes f = write_one([] { two_notes_with_meta_between(true); });
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+                                   0x0A, 0x90, 0x3C, 0x00},
+                                  EOT})}));
 }
 
 TEST_F(Writer, RunningStatusRestartsAfterSysexAndAtEachTrack)
@@ -140,14 +123,14 @@ TEST_F(Writer, RunningStatusRestartsAfterSysexAndAtEachTrack)
     };
     Mf_wtrack = body;
     mfwrite(1, 2, 96, Out);
-    std::string t = track(bytes({0x00, 0x90, 1, 2, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x90, 1, 2}) + EOT);
-    EXPECT_EQ(contents(), bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 0x60}) + t + t);
+    Bytes t = cat({{0x00, 0x90, 1, 2, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x90, 1, 2}, EOT});
+    EXPECT_EQ(contents(), smf(1, 96, {t, t}));
 }
 
 TEST_F(Writer, NoRunningStatusWithoutTheSwitch)
 {
-    std::string f = write_one([] { two_notes_with_meta_between(false); });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 0x3C, 0x40, 0x0A, 0x90, 0x3C, 0x00}) + EOT));
+    Bytes f = write_one([] { two_notes_with_meta_between(false); });
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0x90, 0x3C, 0x40, 0x0A, 0x90, 0x3C, 0x00}, EOT})}));
 }
 
 std::vector<int> Calls;
@@ -159,8 +142,8 @@ TEST_F(Writer, TempoTrackOfFormat1)
     Mf_wtrack = [](int n) { Calls.push_back(n); return 0; };
     mfwrite(1, 3, 480, Out);
     EXPECT_EQ(Calls, (std::vector<int>{-1, 0, 1}));
-    std::string f = contents();
-    EXPECT_EQ(f.substr(0, 14), bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0x01, 0xE0}));
+    Bytes f = contents();
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 14), header(1, 3, 480));
     EXPECT_EQ(f.size(), 14u + 3 * 12);
 }
 
@@ -175,43 +158,43 @@ TEST_F(Writer, TempoTrackOnlyForFormat1)
 
 TEST_F(Writer, SysexLengthLeavesOutTheStatusByte)
 {
-    std::string f = write_one([] {
+    Bytes f = write_one([] {
         unsigned char m[5] = {0xF0, 0x43, 0x12, 0x00, 0xF7};
         EXPECT_EQ(mf_w_sysex_event(0, m, 5), 5);
     });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0xF0, 0x04, 0x43, 0x12, 0x00, 0xF7}) + EOT));
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0xF0, 0x04, 0x43, 0x12, 0x00, 0xF7}, EOT})}));
 }
 
 TEST_F(Writer, SysexWithoutStatusByteWritesNothing)
 {
-    std::string f = write_one([] {
+    Bytes f = write_one([] {
         unsigned char m[1] = {0xF0};
         EXPECT_EQ(mf_w_sysex_event(0, m, 0), -1);
     });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(EOT));
+    EXPECT_EQ(f, smf(0, 96, {EOT}));
 }
 
 TEST_F(Writer, MetaEventAndCount)
 {
-    std::string f = write_one([] {
+    Bytes f = write_one([] {
         unsigned char d[3] = {1, 2, 3};
         EXPECT_EQ(mf_w_meta_event(200, 0x7F, d, 3), 3);
     });
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x81, 0x48, 0xFF, 0x7F, 0x03, 1, 2, 3}) + EOT));
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x81, 0x48, 0xFF, 0x7F, 0x03, 1, 2, 3}, EOT})}));
 }
 
 TEST_F(Writer, VariableLengthNumbers)
 {
     struct {
         unsigned long v;
-        std::string b;
+        Bytes b;
     } table[] = {
-        {0, bytes({0x00})},
-        {127, bytes({0x7F})},
-        {128, bytes({0x81, 0x00})},
-        {16383, bytes({0xFF, 0x7F})},
-        {16384, bytes({0x81, 0x80, 0x00})},
-        {0x0FFFFFFF, bytes({0xFF, 0xFF, 0xFF, 0x7F})},
+        {0, {0x00}},
+        {127, {0x7F}},
+        {128, {0x81, 0x00}},
+        {16383, {0xFF, 0x7F}},
+        {16384, {0x81, 0x80, 0x00}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
     };
     for (const auto &row : table) {
         std::rewind(Out);
@@ -225,22 +208,22 @@ TEST_F(Writer, BigEndianNumbersAndDivision)
 {
     write32bit(0x01020304);
     write16bit(0x0506);
-    EXPECT_EQ(contents(), bytes({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(contents(), Bytes({1, 2, 3, 4, 5, 6}));
     std::rewind(Out);
     ASSERT_EQ(ftruncate(fileno(Out), 0), 0);
     mf_w_header_chunk(1, 2, 0x1E728); // the low 16 bits of the division
-    EXPECT_EQ(contents(), bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0xE7, 0x28}));
+    EXPECT_EQ(contents(), header(1, 2, 0xE728));
 }
 
 TEST_F(Writer, ChannelAbove15WarnsAndAltersTheStatus)
 {
     testing::internal::CaptureStderr();
-    std::string f = write_one([] {
+    Bytes f = write_one([] {
         unsigned char d[2] = {1, 2};
         mf_w_midi_event(0, 0x80, 16, d, 2);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: MIDI channel greater than 16\n");
-    EXPECT_EQ(f, HEADER_0_1_96 + track(bytes({0x00, 0x90, 1, 2}) + EOT));
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0x90, 1, 2}, EOT})}));
 }
 
 TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)

@@ -6,65 +6,18 @@
 // of every input the fuzzer ever found failing.
 #include <gtest/gtest.h>
 
+#include "run.h"
+#include "smf_bytes.h"
+
 #include <dirent.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// "90 3c 40" -> the bytes.
-std::string bytes(const std::string &hex)
-{
-    std::string out;
-    std::istringstream in(hex);
-    std::string b;
-    while (in >> b)
-        out += (char)std::stoi(b, nullptr, 16);
-    return out;
-}
-
-std::string be32(unsigned long v)
-{
-    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-}
-
-// A whole file: header chunk and one track chunk per body.
-std::string smf(int format, int division, const std::vector<std::string> &tracks)
-{
-    std::string f = "MThd" + be32(6) + bytes("00") + (char)format + (char)(tracks.size() >> 8) +
-                    (char)tracks.size() + (char)(division >> 8) + (char)division;
-    for (const std::string &t : tracks)
-        f += "MTrk" + be32(t.size()) + t;
-    return f;
-}
-
-const std::string EOT = bytes("00 ff 2f 00");
-
-struct Result {
-    std::string out;
-    std::string err;
-    int status;
-};
 
 std::string Dir;
 
@@ -104,7 +57,7 @@ Result run(const std::string &input, const std::string &opts = "", std::string c
             cmd.replace(p, key.size(), val);
     }
     int st = std::system(("bash -c \"" + cmd + "\"").c_str());
-    return {slurp(out), slurp(err), WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st)};
+    return {slurp(out), slurp(err), shell_status(st)};
 }
 
 std::string track_text(const std::string &records) { return "MFile 0 1 96\nMTrk\n" + records + "TrkEnd\n"; }
@@ -233,9 +186,9 @@ TEST_P(GoldenTrack, WritesTheBytes)
     Result r = run(track_text(c.records), c.opts);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 0);
-    std::string want = smf(0, 96, {bytes(c.events) + EOT});
+    std::string want = str(smf(0, 96, {cat(hex(c.events), EOT)}));
     if (c.events.size() >= 11 && c.events.compare(c.events.size() - 11, 11, "00 ff 2f 00") == 0)
-        want = smf(0, 96, {bytes(c.events)});
+        want = str(smf(0, 96, {hex(c.events)}));
     EXPECT_EQ(r.out, want);
 }
 
@@ -247,20 +200,20 @@ TEST(GoldenFile, TwoTracksAnyCase)
     Result r = run("mfile 1 2 96\nMTRK\n0 On ch=1 n=1 v=1\ntrkend\n\nmtrk\n0 Tempo 500000\nTrkEnd\ntext after\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, smf(1, 96, {bytes("00 90 01 01") + EOT, bytes("00 ff 51 03 07 a1 20") + EOT}));
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), cat(hex("00 ff 51 03 07 a1 20"), EOT)})));
 }
 
 TEST(GoldenFile, TimeBaseCarriesAcrossTracks)
 {
     Result r = run("MFile 1 2 96\nMTrk\n0 TimeSig 3/8 24 8\nTrkEnd\nMTrk\n1:1:10 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.out, smf(1, 96, {bytes("00 ff 58 04 03 03 18 08") + EOT, bytes("81 4a 90 01 01") + EOT}));
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 ff 58 04 03 03 18 08"), EOT), cat(hex("81 4a 90 01 01"), EOT)})));
 }
 
 TEST(GoldenFile, SmpteDivision)
 {
     Result r = run("MFile 1 1 -25 40\nMTrk\nTrkEnd\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(12, 2), bytes("e7 28"));
+    EXPECT_EQ(r.out.substr(12, 2), str(hex("e7 28")));
 }
 
 TEST(GoldenFile, HeaderErrors)
@@ -269,11 +222,11 @@ TEST(GoldenFile, HeaderErrors)
     EXPECT_EQ(r.err, "Error: Integer expected for MFile format\n");
     r = run("MFile 0 1 96 7\nMTrk\nTrkEnd\n");
     EXPECT_EQ(r.err, "1: Garbage deleted\n*** 7 ***\n");
-    EXPECT_EQ(r.out, smf(0, 96, {EOT}));
+    EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
     r = run("MFile 0 -1 96\n");
     EXPECT_EQ(r.err, "Error: Wrong value (-1) for MFile #tracks\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, smf(0, 96, {}));
+    EXPECT_EQ(r.out, str(smf(0, 96, {})));
 }
 
 TEST(GoldenFile, MissingMFile)
@@ -293,7 +246,7 @@ TEST(GoldenFile, UnexpectedEofClosesTheTrack)
     Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n");
     EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 90 01 01") + EOT}));
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
 TEST(GoldenFile, MissingTrack)
@@ -304,7 +257,7 @@ TEST(GoldenFile, MissingTrack)
     r = run("MFile 0 1 96\nfoo\n0 On ch=1 n=1 v=1\nTrkEnd\n");
     EXPECT_EQ(r.err, "2: Missing MTrk\n*** foo ***\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 90 01 01") + EOT}));
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
 TEST(GoldenFile, EofWhileSkippingEndsTheRun)
@@ -319,10 +272,10 @@ TEST(GoldenFile, LastLineWithoutLineFeed)
     Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 90 01 01") + EOT}));
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
     r = run("MFile 0 1 96\nMTrk\n0 SysEx f0 f7");
     EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
-    EXPECT_EQ(r.out, smf(0, 96, {bytes("00 f0 01 f7") + EOT}));
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 f0 01 f7"), EOT)})));
 }
 
 TEST(GoldenFile, EofInString)
@@ -342,7 +295,7 @@ TEST(GoldenFile, ScannerJam)
 TEST(CommandLine, StandardStreams)
 {
     std::string text = track_text("0 On ch=1 n=1 v=1\n");
-    std::string want = smf(0, 96, {bytes("00 90 01 01") + EOT});
+    std::string want = str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)}));
     Result r = run(text, "", "'PROG' < IN > OUT 2>ERR");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, want);

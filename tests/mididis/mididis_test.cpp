@@ -4,17 +4,15 @@
 // file, unopenable files) and the replay of the fuzzer's regression inputs.
 #include <gtest/gtest.h>
 
+#include "run.h"
 #include "smf_bytes.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,51 +21,14 @@ namespace {
 
 const std::string Exe = MIDIDIS_EXE;
 
-
 // A format-0 file with one track holding `body`.
-Bytes one(const Bytes &body, int division = 96) { return cat(header(0, 1, division), track(body)); }
+Bytes one(const Bytes &body, int division = 96) { return smf(0, division, {body}); }
 
-void writefile(const std::string &name, const Bytes &b)
-{
-    std::ofstream f(name, std::ios::binary);
-    f.write((const char *)b.data(), (std::streamsize)b.size());
-}
+void writefile(const std::string &name, const Bytes &b) { spit(name, str(b)); }
 
-std::string readfile(const std::string &name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string scratch(const char *ext) { return ::scratch("md_", ext); }
 
-// Scratch files are named after the running test: ctest runs tests in parallel.
-std::string scratch(const char *ext)
-{
-    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string n = std::string("md_") + t->test_suite_name() + "_" + t->name();
-    for (char &c : n)
-        if (c == '/')
-            c = '_';
-    return n + ext;
-}
-
-struct Result {
-    std::string out, err;
-    int status; // exit status, or -1 when killed by a signal
-};
-
-// Runs a shell command line with standard output and error captured.
-Result sh(const std::string &cmd)
-{
-    const std::string o = scratch(".out"), e = scratch(".err");
-    int rc = std::system((cmd + " >" + o + " 2>" + e).c_str());
-    Result r;
-    r.out = readfile(o);
-    r.err = readfile(e);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return r;
-}
+Result sh(const std::string &cmd) { return capture(cmd, scratch("")); }
 
 Result run(const std::string &opts, const Bytes &midi)
 {
@@ -350,7 +311,7 @@ TEST(Driver, WritesTheNamedOutputFileAndIgnoresFurtherNames)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(readfile(scratch(".txt")), ChannelsShort);
+    EXPECT_EQ(slurp(scratch(".txt")), ChannelsShort);
 }
 
 TEST(Driver, OptionsAfterTheFileNameAreNotOptions)
@@ -358,7 +319,7 @@ TEST(Driver, OptionsAfterTheFileNameAreNotOptions)
     writefile(scratch(".mid"), NoteOn);
     Result r = sh(Exe + " " + scratch(".mid") + " -n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(readfile("-n"), "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n");
+    EXPECT_EQ(slurp("-n"), "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n");
     std::remove("-n");
 }
 
@@ -408,7 +369,7 @@ TEST(FuzzRegressions, EndCleanly)
     while (struct dirent *e = readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
-        std::string in = readfile(dir + "/" + e->d_name);
+        std::string in = slurp(dir + "/" + e->d_name);
         if (in.empty())
             continue;
         int opt = (unsigned char)in[0];
