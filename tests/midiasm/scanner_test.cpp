@@ -1,7 +1,7 @@
 // Token tables for midiasm's notation scanner: for each input text, the
 // codes, values, texts and line numbers yylex() must give, and the reports it
 // must write on standard error. Also the block buffer on lines longer than
-// one block, bankno, and the one input no rule accepts.
+// one block, and the one input no rule accepts.
 #include "midiasmlex.h"
 #include "notation.h"
 
@@ -245,19 +245,6 @@ TEST(Scanner, BackslashAtTheEndOfAStringJams)
             yylex();
         },
         testing::ExitedWithCode(1), "^flex scanner jammed\n$");
-}
-
-TEST(Bankno, DigitsAndLetters)
-{
-    EXPECT_EQ(bankno("a1", 2), 0);
-    EXPECT_EQ(bankno("11", 2), 0);
-    EXPECT_EQ(bankno("h8", 2), 63);
-    EXPECT_EQ(bankno("218", 3), 71);
-    EXPECT_EQ(bankno("H8", 2), 63);
-    EXPECT_EQ(bankno("218", 2), 8);
-    EXPECT_EQ(bankno("h", 0), 0);
-    EXPECT_EQ(bankno("h", -3), 0);
-    EXPECT_EQ(bankno("hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", 32), LONG_MAX);
 }
 
 } // namespace

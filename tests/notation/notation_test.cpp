@@ -1,6 +1,7 @@
-// Tests of the time base arithmetic the printer relies on: measure:beat:tick
-// for ordinary and degenerate time bases, and extreme tick values, which
-// come from unchecked delta-time sums and must wrap rather than overflow.
+// Tests of the notation's rules: the time base arithmetic the printer relies
+// on (measure:beat:tick for ordinary and degenerate time bases, and extreme
+// tick values, which come from unchecked delta-time sums and must wrap rather
+// than overflow), and bank numbers.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -80,6 +81,19 @@ TEST(TimesigUpdate, ExtremeTicksWrap)
     EXPECT_EQ(T0, LONG_MIN);
     EXPECT_EQ(timesig_update(LONG_MAX, 4, 4), 1);
     EXPECT_EQ(T0, LONG_MAX);
+}
+
+TEST(Bankno, DigitsAndLetters)
+{
+    EXPECT_EQ(bankno("a1", 2), 0);
+    EXPECT_EQ(bankno("11", 2), 0);
+    EXPECT_EQ(bankno("h8", 2), 63);
+    EXPECT_EQ(bankno("218", 3), 71);
+    EXPECT_EQ(bankno("H8", 2), 63);
+    EXPECT_EQ(bankno("218", 2), 8);
+    EXPECT_EQ(bankno("h", 0), 0);
+    EXPECT_EQ(bankno("h", -3), 0);
+    EXPECT_EQ(bankno("hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", 32), LONG_MAX);
 }
 
 } // namespace
