@@ -13,16 +13,12 @@
 // the next line. Only plain values are live across that throw.
 #include "midiasm.h"
 
-#include "crack.h"
-#include "efopen.h"
 #include "midiasmlex.h"
 #include "midifile.h"
 #include "notation.h"
 #include "report.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <vector>
