@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// midiasm's reports and its way out, shared by the scanner and the
-// translator (which both include this header and nothing of each other's
-// but the scanner's interface).
+// midiasm's reports and its way out, shared by the scanner, the translator
+// and the driver.
 //
 // error() reports a problem and the run goes on. quit() ends the run: the
 // scanner, the translator and the driver end early only through it. Two
