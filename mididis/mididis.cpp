@@ -45,7 +45,7 @@ static const char *spell(const char *tmpl, std::initializer_list<int> words)
         }
         if ((size_t)(end - p) < n) { // a template too many for the pool
             std::fprintf(stderr, "mididis: internal error: format pool full\n");
-            std::abort();
+            std::exit(1);
         }
         std::memcpy(p, add, n);
         p += n;
