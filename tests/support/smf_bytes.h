@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders of Standard MIDI File bytes for tests: chunks, whole files, hex
 // text, and concatenation. Shared by the reader, writer, program and
 // long-width tests.
