@@ -3,7 +3,9 @@
 // The reader pulls the file one byte at a time through Mf_getc (so it works on
 // pipes) and reports every chunk and event through the hook table; the writer
 // emits every byte through Mf_putc and seeks back once per track chunk to fill
-// in its length. All state is process-wide, one file at a time; every fatal
+// in its length; on a stream that cannot seek (a pipe, a terminal) it holds
+// each track's bytes in memory until the length is known, so both give the
+// same bytes. All state is process-wide, one file at a time; every fatal
 // condition ends the process through mferror().
 #include "midifile.h"
 
@@ -380,10 +382,36 @@ static long Mf_numbyteswritten = 0;
 static int laststat = 0;
 static int lastmeta = 0;
 
+// A track chunk bound for a stream that cannot seek: its event bytes wait
+// here until the track ends and its length is known. Only one track at a
+// time, so memory stays bounded by the longest track.
+static bool Holding = false;
+static unsigned char *Held = nullptr;
+static size_t Heldlen = 0;
+static size_t Heldsize = 0;
+
+static void hold(unsigned char c)
+{
+    if (Heldlen == Heldsize) {
+        size_t n = Heldsize < 4096 ? 4096 : Heldsize * 2;
+        void *p = n > Heldsize ? std::realloc(Held, n) : nullptr;
+        if (p == nullptr)
+            mferror("Out of memory");
+        Held = (unsigned char *)p;
+        Heldsize = n;
+    }
+    Held[Heldlen++] = c;
+}
+
 int eputc(unsigned char c)
 {
     if (Mf_putc == nullptr)
         mferror("Mf_putc undefined");
+    if (Holding) {
+        hold(c);
+        Mf_numbyteswritten++;
+        return c;
+    }
     int ret = (*Mf_putc)(c);
     if (ret == -1)
         mferror("error writing");
@@ -422,12 +450,15 @@ void WriteVarLen(unsigned long value)
     }
 }
 
+static void w_tag(const char *tag)
+{
+    for (int i = 0; i < 4; i++)
+        eputc((unsigned char)tag[i]);
+}
+
 void mf_w_header_chunk(int format, int ntracks, int division)
 {
-    eputc('M');
-    eputc('T');
-    eputc('h');
-    eputc('d');
+    w_tag("MThd");
     write32bit(6);
     write16bit(format);
     write16bit(ntracks);
@@ -437,11 +468,12 @@ void mf_w_header_chunk(int format, int ntracks, int division)
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 {
     long place_marker = std::ftell(fp);
-    eputc('M');
-    eputc('T');
-    eputc('r');
-    eputc('k');
-    write32bit(0);
+    Holding = place_marker < 0; // cannot seek: hold the events instead
+    Heldlen = 0;
+    if (!Holding) {
+        w_tag("MTrk");
+        write32bit(0);
+    }
     Mf_numbyteswritten = 0;
     laststat = 0;
 
@@ -456,13 +488,19 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
     laststat = 0;
     long trkhdr = Mf_numbyteswritten;
 
+    if (Holding) {
+        Holding = false;
+        w_tag("MTrk");
+        write32bit((unsigned long)trkhdr);
+        for (size_t i = 0; i < Heldlen; i++)
+            eputc(Held[i]);
+        Heldlen = 0;
+        return;
+    }
     long offset = std::ftell(fp);
-    if (place_marker < 0 || offset < 0 || std::fseek(fp, place_marker, SEEK_SET) < 0)
+    if (offset < 0 || std::fseek(fp, place_marker, SEEK_SET) < 0)
         mferror("error seeking during final stage of write");
-    eputc('M');
-    eputc('T');
-    eputc('r');
-    eputc('k');
+    w_tag("MTrk");
     write32bit((unsigned long)trkhdr);
     std::fseek(fp, offset, SEEK_SET);
 }

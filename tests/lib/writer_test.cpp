@@ -239,6 +239,44 @@ TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)
     mfwrite(0, 1, 96, Out);
 }
 
+// A stream that cannot seek gets each track once its length is known: the
+// same bytes as a file, for tracks small and larger than any block.
+TEST_F(Writer, PipeGetsTheBytesOfAFile)
+{
+    static const long sizes[] = {0, 1, 5000};
+    for (long n : sizes) {
+        static long count;
+        count = n;
+        Body = [] {
+            unsigned char d[2] = {0x3C, 0x40};
+            for (long i = 0; i < count; i++)
+                mf_w_midi_event(1, 0x90, 0, d, 2);
+        };
+        std::string file = write_one(Body);
+        std::fclose(Out);
+
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        FILE *w = fdopen(fds[1], "wb");
+        FILE *r = fdopen(fds[0], "rb");
+        Out = w;
+        Mf_wtrack = body;
+        // Two tracks, so the second follows a held one; the reader drains
+        // the pipe on this thread afterwards, so keep it below a pipe's size.
+        mfwrite(0, 2, 96, w);
+        std::fclose(w);
+        std::string piped;
+        for (int c; (c = std::getc(r)) != EOF;)
+            piped += (char)c;
+        std::fclose(r);
+        std::string second = file.substr(HEADER_0_1_96.size());
+        std::string expect = file;
+        expect[11] = 2; // the header's track count
+        EXPECT_EQ(piped, expect + second) << n << " events";
+        Out = std::tmpfile();
+    }
+}
+
 using WriterDeath = Writer;
 
 TEST_F(WriterDeath, WithoutPutc)
@@ -265,24 +303,6 @@ TEST_F(WriterDeath, PutcFails)
 {
     Mf_putc = [](unsigned char) { return -1; };
     EXPECT_EXIT(WriteVarLen(0), testing::ExitedWithCode(1), "^Error: error writing\n$");
-}
-
-TEST_F(WriterDeath, PipeCannotSeek)
-{
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    FILE *p = fdopen(fds[1], "wb");
-    Out = p;
-    Body = [] {
-        unsigned char d[2] = {1, 2};
-        mf_w_midi_event(0, 0x90, 0, d, 2);
-    };
-    Mf_wtrack = body;
-    EXPECT_EXIT(mfwrite(0, 1, 96, p), testing::ExitedWithCode(1),
-                "^Error: error seeking during final stage of write\n$");
-    std::fclose(p);
-    close(fds[0]);
-    Out = std::tmpfile(); // for TearDown
 }
 
 } // namespace
