@@ -334,11 +334,23 @@ TEST(CommandLine, OutputCannotBeOpened)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(WriterFailures, PipeSaysWhy)
+// A pipe gets the bytes a file gets; also with running status and tracks
+// larger than a pipe holds.
+TEST(CommandLine, PipeGetsTheBytesOfAFile)
 {
-    Result r = run(track_text("0 On ch=1 n=1 v=1\n"), "", "set -o pipefail; 'PROG' IN 2>ERR | cat > OUT");
-    EXPECT_EQ(r.err, "Error: error seeking during final stage of write\n");
-    EXPECT_EQ(r.status, 1);
+    std::string big;
+    for (int i = 0; i < 30000; i++)
+        big += "1 On ch=1 n=60 v=64\n";
+    for (const std::string &text : {track_text("0 On ch=1 n=1 v=1\n"),
+                                    "MFile 1 2 96\nMTrk\n" + big + "TrkEnd\nMTrk\n" + big + "TrkEnd\n"})
+        for (const char *opts : {"", "-r"}) {
+            Result file = run(text, opts);
+            Result piped = run(text, "", std::string("set -o pipefail; 'PROG' ") + opts + " IN 2>ERR | cat > OUT");
+            EXPECT_EQ(piped.status, 0);
+            EXPECT_EQ(piped.err, "");
+            EXPECT_EQ(piped.out, file.out);
+            EXPECT_GT(file.out.size(), 20u);
+        }
 }
 
 TEST(WriterFailures, FullDiskSaysWhy)
