@@ -8,11 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "crack.h"
 #include "efopen.h"
 #include "midifile.h"
 #include "notation.h"
+#include "outfile.h"
 #include "outbuf.h"
 
 int main(int argc, char **argv)
@@ -65,7 +67,16 @@ int main(int argc, char **argv)
     static char inbuf[1 << 16];
     std::setvbuf(F, inbuf, _IOFBF, sizeof inbuf);
 
-    if (arg_index < argc && std::freopen(argv[arg_index], "w", stdout) == nullptr) {
+    // A file is written beside its target and renamed over it only when the
+    // run ends well; standard output then writes into it.
+    FILE *out = arg_index < argc ? outfile_open(argv[arg_index], "w") : nullptr;
+    if (out != nullptr && dup2(fileno(out), STDOUT_FILENO) < 0) {
+        std::fclose(out);
+        out = nullptr;
+    }
+    if (out != nullptr)
+        std::fclose(out);
+    else if (arg_index < argc) {
         error("Can't open output file");
         // The run goes on so that input errors still show, but the text has
         // nowhere to go, and the run has failed.
@@ -83,12 +94,12 @@ int main(int argc, char **argv)
     mfread();
 
     outflush();
-    // A failed read or write must not pass for success.
+    // A failed read or write must not pass for success, and a failed read
+    // leaves an output file as it was.
     if (std::ferror(F)) {
         std::fprintf(stderr, "Error: %s\n", "Input file error");
         status = 1;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    } else if (outfile_commit(stdout) != 0) {
         std::fprintf(stderr, "Error: %s\n", "Output file error");
         status = 1;
     }
