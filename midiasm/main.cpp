@@ -11,6 +11,7 @@
 #include "midiasmlex.h"
 #include "midifile.h"
 #include "notation.h"
+#include "outfile.h"
 #include "report.h"
 
 int main(int argc, char **argv)
@@ -28,9 +29,13 @@ int main(int argc, char **argv)
         yyin = efopen(argv[arg_index], "r");
         arg_index++;
     }
-    if (arg_index < argc)
-        F = efopen(argv[arg_index], "wb");
-    else
+    if (arg_index < argc) {
+        // A file is written beside its target and renamed over it only when
+        // the run ends; efopen() says why when it cannot be opened at all.
+        F = outfile_open(argv[arg_index], "wb");
+        if (F == nullptr)
+            F = efopen(argv[arg_index], "wb");
+    } else
         F = fdopen(fileno(stdout), "wb");
     if (F == nullptr) {
         error("Cannot write to standard output");
@@ -44,10 +49,10 @@ int main(int argc, char **argv)
 
     translate();
 
-    if (std::fclose(F) != 0) { // the last bytes are written only now
+    if (outfile_commit(F) != 0 || std::fclose(F) != 0) { // the last bytes are written only now
         error("error writing");
         quit(1);
     }
     std::fclose(yyin);
-    std::exit(0);
+    std::exit(Errors > 0 ? 1 : 0);
 }

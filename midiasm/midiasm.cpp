@@ -10,7 +10,9 @@
 // MIDI file. Syntax errors are reported through prs_error() with the line
 // number and the offending token; inside a track block the record is then
 // abandoned by throwing erjump, caught by the track loop, which goes on with
-// the next line. Only plain values are live across that throw.
+// the next line. Only plain values are live across that throw. Every report
+// counts: a run that reported anything ends with status 1, after the file
+// has been written all the same.
 #include "midiasm.h"
 
 #include "midiasmlex.h"
@@ -18,6 +20,7 @@
 #include "notation.h"
 #include "report.h"
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -46,19 +49,32 @@ int fileputc(unsigned char c) { return putc_unlocked(c, F); }
 
 /* ---------------------------------------------------- reports and resync */
 
-// Reports a syntax problem at the token in hand and skips the rest of the
-// line; inside a track block the record is then abandoned.
-static void prs_error(const char *msg)
+// Reports a problem with the line number of the token in hand (a line end
+// belongs to the line it ends).
+static void report_line(const char *msg)
 {
     std::fprintf(stderr, "%d: %s\n", eol_seen ? lineno - 1 : lineno, msg);
+    Errors++;
+}
+
+// The same, and shows that token.
+static void report_at(const char *msg)
+{
+    report_line(msg);
     if (yyleng > 0 && yytext[0] != '\n')
         std::fprintf(stderr, "*** %*s ***\n", yyleng, yytext);
-    for (int i = 0; i < 100; i++) {
+}
+
+// Reports a syntax problem at the token in hand and skips the rest of the
+// line; inside a track block the record is then abandoned. A problem found
+// on the line end itself skips nothing: the next line is read as usual.
+static void prs_error(const char *msg)
+{
+    report_at(msg);
+    for (int i = 0; i < 100 && !eol_seen; i++) {
         int tok = yylex();
-        if (tok == EOL)
+        if (tok == EOL || tok == TOK_EOF)
             break;
-        if (tok == TOK_EOF)
-            quit(1);
     }
     if (err_cont)
         throw erjump();
@@ -85,12 +101,17 @@ static void checkeol()
 
 /* ---------------------------------------------------------- field readers */
 
+// A number; in its place a line end stays the record's end, so the next
+// line is not read as the rest of this record.
 static long getint(const char *what)
 {
-    if (yylex() != INT) {
+    int tok = yylex();
+    if (tok != INT) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "Integer expected for %s", what);
         error(msg);
+        if (tok == EOL)
+            unlex_eol();
         yyval = 0;
         return 0;
     }
@@ -167,11 +188,16 @@ static void splitval()
     data[1] = (unsigned char)(v >> 7);
 }
 
+// The sequence number: "v=" and a number, or the number alone as the
+// printer writes it.
 static void get16val()
 {
-    long v = field(VAL);
-    if ((unsigned long)v > 65535)
-        error("Value must be between 0 and 65535");
+    int tok = yylex();
+    if (tok == VAL)
+        tok = yylex();
+    if (tok != INT)
+        syntax();
+    long v = in_range(yyval, 0, 65535, "Value must be between 0 and 65535");
     data[0] = (unsigned char)((v >> 8) & 0xFF);
     data[1] = (unsigned char)(v & 0xFF);
 }
@@ -250,12 +276,15 @@ static void string_bytes()
 }
 
 // Reads a data field, a string or hex bytes up to the end of the line, into
-// buffer and buflen.
-static void gethex()
+// buffer and buflen. With `empty_ok` the line may end at once: no bytes, as
+// the printer writes an empty hex field.
+static void gethex(bool empty_ok)
 {
     buflen = 0;
     do_hex = 1;
     int tok = yylex();
+    if (empty_ok && (tok == EOL || tok == TOK_EOF))
+        return;
     if (tok == STRING) {
         string_bytes();
     } else if (tok == INT) {
@@ -305,18 +334,19 @@ static void write_meta(long t, long *prev, int type, unsigned char *bytes, long 
     mf_w_meta_event(take_delta(t, prev), (unsigned char)type, bytes, (unsigned long)count);
 }
 
-// SysEx and Arb: the first data byte is the event's status byte, which must
-// be 0xF0 or 0xF7; a missing one is put in front.
+// SysEx: the first data byte is the event's status byte, which must be 0xF0
+// or 0xF7; a missing one is put in front. Arb: the data is what follows the
+// status byte 0xF7, as the printer writes it, so any bytes and none at all
+// read back.
 static void write_sysex(long t, long *prev, int keyword)
 {
-    if (buflen == 0) {
-        error(keyword == SYSEX ? "SysEx without data bytes: nothing written"
-                               : "Arb without data bytes: nothing written");
+    if (keyword == SYSEX && buflen == 0) {
+        report_line("SysEx without data bytes: nothing written");
         return;
     }
-    if (buffer[0] != 0xF0 && buffer[0] != 0xF7) {
-        error(keyword == SYSEX ? "SysEx data must begin with F0 or F7: F0 put in front"
-                               : "Arb data must begin with F0 or F7: F7 put in front");
+    if (keyword == ARB || (buffer[0] != 0xF0 && buffer[0] != 0xF7)) {
+        if (keyword == SYSEX)
+            error("SysEx data must begin with F0 or F7: F0 put in front");
         growbuf(buflen + 1);
         for (long i = buflen; i > 0; i--)
             buffer[(size_t)i] = buffer[(size_t)i - 1];
@@ -374,7 +404,7 @@ static void event(long first, long *prev)
         break;
     case SYSEX:
     case ARB:
-        gethex();
+        gethex(true);
         write_sysex(t, prev, tok);
         break;
     case META: {
@@ -384,14 +414,14 @@ static void event(long first, long *prev)
             type = 0x2F;
         else if (tok == INT)
             type = (int)(yyval & 0xFF);
-        else if (tok >= TEXT && tok <= CUE)
+        else if (tok >= TEXT && tok <= UNREC)
             type = tok - META_BASE;
         else
             prs_error("Illegal Meta type");
         if (type == 0x2F)
             buflen = 0;
         else
-            gethex();
+            gethex(tok == INT); // a named text type always has its string
         write_meta(t, prev, type, buffer.data(), buflen);
         break;
     }
@@ -399,11 +429,13 @@ static void event(long first, long *prev)
         get16val();
         write_meta(t, prev, 0x00, data, 2);
         break;
-    case TEMPO:
+    case TEMPO: {
         if (yylex() != INT)
             syntax();
-        mf_w_tempo(take_delta(t, prev), (unsigned long)yyval);
+        long v = in_range(yyval, 0, 0xFFFFFF, "Tempo must be between 0 and 16777215");
+        mf_w_tempo(take_delta(t, prev), (unsigned long)v);
         break;
+    }
     case SMPTE:
         for (int i = 0; i < 5; i++)
             data[i] = (unsigned char)(getbyte("SMPTE") & 0xFF);
@@ -415,12 +447,19 @@ static void event(long first, long *prev)
         long n = yyval;
         if (yylex() != SEPARATOR)
             syntax();
-        long d = getbyte("Denom");
+        // The denominator is a power of two, printed in full up to 2^127.
+        long d = getint("Denom");
+        int e = pow2_exponent(yytext);
+        if (e >= 0 && e <= 255) {
+            const int longbits = (int)(sizeof(long) * CHAR_BIT);
+            d = e < longbits - 1 ? 1L << e : LONG_MAX; // as the printer's time base
+        } else {
+            e = denom_exponent(d);
+            if (d != (1L << e))
+                error("Illegal TimeSig");
+        }
         long c = getbyte("clocks per click");
         long b = getbyte("32nd notes per 24 clocks");
-        int e = denom_exponent(d);
-        if (d != (1L << e))
-            error("Illegal TimeSig");
         data[0] = (unsigned char)(n & 0xFF);
         data[1] = (unsigned char)e;
         data[2] = (unsigned char)(c & 0xFF);
@@ -442,7 +481,7 @@ static void event(long first, long *prev)
         break;
     }
     case SEQSPEC:
-        gethex();
+        gethex(true);
         write_meta(t, prev, 0x7F, buffer.data(), buflen);
         break;
     default:
@@ -457,6 +496,15 @@ int mywritetrack(int)
 {
     int tok;
     while ((tok = yylex()) == EOL) {
+    }
+    if (tok == TOK_EOF) {
+        // The file still holds the tracks its header announces: this one and
+        // any later ones stay empty, and only the first is reported.
+        static bool reported = false;
+        if (!reported)
+            report_at("Missing MTrk");
+        reported = true;
+        return -1;
     }
     if (tok != MTRK)
         prs_error("Missing MTrk");
@@ -496,7 +544,10 @@ int mywritetrack(int)
 void translate()
 {
     err_cont = 0;
-    if (yylex() != MTHD) {
+    int tok;
+    while ((tok = yylex()) == EOL) { // blank lines before the header
+    }
+    if (tok != MTHD) {
         std::fprintf(stderr, "Missing MFile - can't continue\n");
         quit(1);
     }
@@ -517,4 +568,13 @@ void translate()
     Beat = Clicks;
     checkeol();
     mfwrite(Format, Ntrks, Clicks, F);
+
+    // The header's count is written: more track blocks cannot be, and are
+    // reported with whatever else follows the last one.
+    while ((tok = yylex()) == EOL) {
+    }
+    if (tok == MTRK)
+        report_at("More tracks than MFile #tracks: rest of input ignored");
+    else if (tok != TOK_EOF)
+        report_at("Garbage after the last track: rest of input ignored");
 }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-extern FILE *F;     // the MIDI output; must be able to seek
+extern FILE *F;     // the MIDI output: a file, or a pipe (the writer holds each track)
 extern int Format;  // from the header line
 extern int Ntrks;   // from the header line
 

@@ -90,6 +90,9 @@ static size_t Eol;               // one past the line feed ending the current li
 static size_t Len;               // bytes in Inbuf
 static bool At_eof;              // the input has no more bytes
 static bool Started;
+static bool Bom_checked;         // a byte order mark at the start was looked for
+static bool Eol_again;           // the next yylex() returns the line end in hand again
+static bool Line_has_token;      // a token other than a line end came on this line
 
 // The token's text stays where it is in the input buffer: the byte after it
 // is set aside for a NUL and put back at the next call.
@@ -174,6 +177,9 @@ void yyrestart(FILE *f)
     Held_at = SIZE_MAX;
     At_eof = false;
     Started = true;
+    Bom_checked = false;
+    Eol_again = false;
+    Line_has_token = false;
     State = NORMAL;
     lineno = 1;
     eol_seen = 0;
@@ -195,9 +201,9 @@ static size_t run(const unsigned char *s, size_t n, size_t i, int cls)
     return i;
 }
 
-static size_t m_comment(const unsigned char *s, size_t n) // '#' ... '\n'
+static size_t m_comment(const unsigned char *s, size_t n) // '#' ... '\n' or end of input
 {
-    return s[0] == '#' && s[n - 1] == '\n' ? n : 0;
+    return s[0] == '#' ? n : 0;
 }
 
 static int Kw_code; // code of the keyword m_keyword matched last
@@ -383,8 +389,16 @@ static long hex_value(const char *s)
     return v > (unsigned long)LONG_MAX ? LONG_MAX : (long)v;
 }
 
-static int a_comment(const char *, size_t)
+// A comment on a line of its own goes with its line feed; behind a token the
+// line feed stays, to end that record's line.
+static int a_comment(const char *s, size_t len)
 {
+    if (s[len - 1] != '\n')
+        return MORE;
+    if (Line_has_token) {
+        Pos--;
+        return MORE;
+    }
     lineno++;
     return MORE;
 }
@@ -575,8 +589,17 @@ static void init_candidates()
 
 /* ------------------------------------------------------------------ yylex */
 
+void unlex_eol() { Eol_again = eol_seen != 0; }
+
+static const char Bom[] = "\xEF\xBB\xBF";
+
 int yylex()
 {
+    if (Eol_again) { // the text of the line end is still in place
+        Eol_again = false;
+        eol_seen = 1;
+        return EOL;
+    }
     if (do_hex) {
         State = HEX;
         do_hex = 0;
@@ -589,11 +612,19 @@ int yylex()
     for (;;) {
         if (Pos == Eol)
             next_line();
+        if (!Bom_checked) { // a UTF-8 byte order mark before the first line
+            Bom_checked = true;
+            if (Eol - Pos >= 3 && std::memcmp(Inbuf.data() + Pos, Bom, 3) == 0)
+                Pos += 3;
+            continue;
+        }
         if (Pos == Eol) { // end of input
             yytext = Empty_text;
             yyleng = 0;
-            if (State == STRING_ST)
+            if (State == STRING_ST) {
                 error("EOF in string");
+                State = NORMAL;
+            }
             return TOK_EOF;
         }
         const unsigned char *s = (const unsigned char *)Inbuf.data() + Pos;
@@ -618,7 +649,9 @@ int yylex()
         }
         Pos += bestlen;
         int tok = Rules[best].action((const char *)s, bestlen);
-        if (tok != MORE)
+        if (tok != MORE) {
+            Line_has_token = tok != EOL;
             return tok;
+        }
     }
 }

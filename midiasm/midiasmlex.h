@@ -23,6 +23,11 @@ extern int do_hex;    // set before the first token of a data field
 
 int yylex();
 
+// When the token just returned is a line end, the next yylex() returns it
+// again (same text, line number unchanged): a reader that found the line end
+// in place of a field leaves it to end the record.
+void unlex_eol();
+
 // Starts scanning `f` afresh (standard input when null): the normal state,
 // line 1, an empty input buffer. The first yylex() does this on its own; a
 // test or a harness that scans several inputs in one process calls it.

@@ -14,4 +14,10 @@ void quit(int status)
     std::exit(status);
 }
 
-void error(const char *msg) { std::fprintf(stderr, "Error: %s\n", msg); }
+int Errors = 0;
+
+void error(const char *msg)
+{
+    std::fprintf(stderr, "Error: %s\n", msg);
+    Errors++;
+}

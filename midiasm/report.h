@@ -12,6 +12,10 @@
 // "Error: <msg>" on standard error; the run goes on.
 void error(const char *msg);
 
+// Reports so far, by error() and the translator's line reports: any makes
+// the exit status 1, after the file has been written all the same.
+extern int Errors;
+
 // Quit_hook, when set, is called first (a harness throws from it to stay
 // alive); then exit(status).
 extern void (*Quit_hook)(int status);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <climits>
+#include <string>
 
 const Keyword Keywords[KW_COUNT + 1] = {
 #define NOTATION_KW_ENTRY(id, name, code) {name, code},
@@ -59,6 +60,34 @@ int denom_exponent(long d)
     int e = 0;
     for (long long p = 1; p < d && e < 62; p *= 2)
         e++;
+    return e;
+}
+
+int pow2_exponent(const char *text)
+{
+    // Halve the decimal number in place until it is 1; an odd digit on the
+    // way (or any non-digit) means no power of two.
+    std::string d(text);
+    if (d.size() > 80) // far beyond 2^255, the largest exponent a byte holds
+        return -1;
+    if (d.empty() || d.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    d.erase(0, d.find_first_not_of('0'));
+    int e = 0;
+    while (d != "1") {
+        if (d.empty() || (d.back() - '0') % 2 != 0)
+            return -1;
+        std::string h;
+        int carry = 0;
+        for (char c : d) {
+            int v = carry * 10 + (c - '0');
+            if (!h.empty() || v / 2 != 0)
+                h += (char)('0' + v / 2);
+            carry = v % 2;
+        }
+        d = h;
+        e++;
+    }
     return e;
 }
 

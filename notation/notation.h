@@ -20,7 +20,7 @@ enum {
     INT, STRING, ERR = 270, NOTEVAL, EOL, META,
     META_BASE = 274,
     SEQNR = META_BASE + 0x00,
-    TEXT = META_BASE + 0x01, COPYRIGHT, SEQNAME, INSTRNAME, LYRIC, MARKER, CUE,
+    TEXT = META_BASE + 0x01, COPYRIGHT, SEQNAME, INSTRNAME, LYRIC, MARKER, CUE, UNREC,
     TEMPO = META_BASE + 0x51,
     SMPTE = META_BASE + 0x54,
     TIMESIG = META_BASE + 0x58,
@@ -47,7 +47,7 @@ struct Keyword {
     X(META, "Meta", META) X(SEQSPEC, "SeqSpec", SEQSPEC) X(TEXT, "Text", TEXT)           \
     X(COPYRIGHT, "Copyright", COPYRIGHT) X(TRKNAME, "TrkName", SEQNAME)                  \
     X(SEQNAME, "SeqName", SEQNAME) X(INSTRNAME, "InstrName", INSTRNAME)                  \
-    X(LYRIC, "Lyric", LYRIC) X(MARKER, "Marker", MARKER) X(CUE, "Cue", CUE)              \
+    X(LYRIC, "Lyric", LYRIC) X(MARKER, "Marker", MARKER) X(CUE, "Cue", CUE) X(UNREC, "Unrec", UNREC) \
     X(SEQNR, "SeqNr", SEQNR) X(KEYSIG, "KeySig", KEYSIG) X(TEMPO, "Tempo", TEMPO)        \
     X(TIMESIG, "TimeSig", TIMESIG) X(SMPTE, "SMPTE", SMPTE) X(ARB, "Arb", ARB)           \
     X(SLASH, "/", SEPARATOR) X(COLON, ":", SEPARATOR) X(MINOR, "minor", MINOR)           \
@@ -90,6 +90,9 @@ long bankno(const char *text, int count);
 // Exponent written for a time-signature denominator d: the number of
 // doublings from 1 to the first power of two not below d (0 for d <= 1).
 int denom_exponent(long d);
+// Exponent e when the decimal digits `text` (no sign) are exactly 2 to the
+// power e, however long, else -1: the printer writes 2^dd in full.
+int pow2_exponent(const char *text);
 
 // Time base.
 extern int Clicks;  // the header's division

@@ -118,25 +118,26 @@ TEST(LongWidth, TrackTimesBeyondLongWrapOnI386)
 }
 
 // Numbers beyond a long are read as the nearest long: from 2^31 on i386,
-// from 2^63 on x86-64. A tempo takes the low 24 bits of what was read.
+// from 2^63 on x86-64. A tempo is then clamped to 24 bits alike on both; a
+// key signature takes the low 8 bits of what was read.
 TEST(LongWidth, NumbersBeyondLongAreTheNearestLong)
 {
     struct Case {
-        const char *tempo, *bytes64, *bytes32;
+        const char *record, *bytes64, *bytes32, *err;
     } cases[] = {
-        {"16777215", "ff ff ff", "ff ff ff"},
-        {"2147483647", "ff ff ff", "ff ff ff"},
-        {"4294967297", "00 00 01", "ff ff ff"},
-        {"0x100000002", "00 00 02", "ff ff ff"},
+        {"Tempo 16777215", "ff 51 03 ff ff ff", "ff 51 03 ff ff ff", ""},
+        {"Tempo 4294967297", "ff 51 03 ff ff ff", "ff 51 03 ff ff ff",
+         "Error: Tempo must be between 0 and 16777215\n"},
+        {"KeySig 4294967297 major", "ff 59 02 01 00", "ff 59 02 ff 00", "Error: Key Sig must be between -7 and 7\n"},
+        {"KeySig 0x100000002 major", "ff 59 02 02 00", "ff 59 02 ff 00", "Error: Key Sig must be between -7 and 7\n"},
     };
     for (const Case &c : cases) {
         std::string mid;
-        Result r = assemble(std::string("MFile 0 1 96\nMTrk\n0 Tempo ") + c.tempo + "\nTrkEnd\n", &mid);
-        EXPECT_EQ(r.status, 0) << c.tempo;
-        EXPECT_EQ(r.err, "") << c.tempo;
-        EXPECT_EQ(hex_text(mid, events_at), std::string("00 ff 51 03 ") + (long32 ? c.bytes32 : c.bytes64) +
-                                           " 00 ff 2f 00")
-            << c.tempo;
+        Result r = assemble(std::string("MFile 0 1 96\nMTrk\n0 ") + c.record + "\nTrkEnd\n", &mid);
+        EXPECT_EQ(r.status, *c.err == '\0' ? 0 : 1) << c.record;
+        EXPECT_EQ(r.err, c.err) << c.record;
+        EXPECT_EQ(hex_text(mid, events_at), std::string("00 ") + (long32 ? c.bytes32 : c.bytes64) + " 00 ff 2f 00")
+            << c.record;
     }
 }
 
@@ -147,11 +148,11 @@ TEST(LongWidth, MeasureTimesBeyondLongWrapOnI386)
     std::string mid;
     // 5592405:1:0 is tick 2147483616, still inside 31 bits.
     Result r = assemble("MFile 0 1 96\nMTrk\n5592405:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: Delta time above 268435455: written as 268435455\n");
 
     r = assemble("MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n5592406:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, long32 ? "Error: Time lower than the previous event's: written with delta time 0\n"
                             : "Error: Delta time above 268435455: written as 268435455\n");
 }

@@ -97,6 +97,13 @@ const std::vector<Case> &cases()
          "00 ff 00 02 00 05 00 ff 01 01 74 00 ff 02 01 63 00 ff 03 01 6e 00 ff 03 01 73 00 ff 04 01 69 "
          "00 ff 05 01 6c 00 ff 06 01 6d 00 ff 07 01 71 00 ff 21 01 00 00 ff 01 02 01 02 00 ff 7f 02 00 01",
          ""},
+        // Every line as the printer writes it reads back to its event.
+        {"printed_forms",
+         "0 SeqNr 5\n0 Meta Unrec \"u\"\n0 Meta 0x09 \"x\"\n0 Meta 0x21\n0 SeqSpec\n0 Arb\n0 Arb 43 12\n"
+         "0 Arb f0 01\n0 TimeSig 4/128 24 8\n0 TimeSig 3/170141183460469231731687303715884105728 -1 8\n",
+         "00 ff 00 02 00 05 00 ff 08 01 75 00 ff 09 01 78 00 ff 21 00 00 ff 7f 00 00 f7 00 00 f7 02 43 12 "
+         "00 f7 02 f0 01 00 ff 58 04 04 07 18 08 00 ff 58 04 03 7f ff 08",
+         ""},
         {"fixed_size_meta_records", "0 Tempo 500000\n0 SMPTE 1 2 3 4 5\n0 TimeSig 6/8 24 8\n0 KeySig -3 minor\n"
                                     "0 KeySig 2 MAJOR\n",
          "00 ff 51 03 07 a1 20 00 ff 54 05 01 02 03 04 05 00 ff 58 04 06 03 18 08 00 ff 59 02 fd 01 "
@@ -105,8 +112,8 @@ const std::vector<Case> &cases()
         {"end_of_track_records", "0 Meta 0x2f\n5 Meta TrkEnd\n6 On ch=1 n=1 v=1\n",
          "00 ff 2f 00 05 ff 2f 00 01 90 01 01", ""},
         {"end_of_track_takes_no_data", "0 Meta TrkEnd 01\n", "00 ff 2f 00", "3: Garbage deleted\n*** 01 ***\n"},
-        {"data_field_forms", "0 SysEx f0 7e 7f 09 01 f7\n0 SysEx f07e7f0901f7\n0 Arb f7 \\\n  01 02\n",
-         "00 f0 05 7e 7f 09 01 f7 00 f0 05 7e 7f 09 01 f7 00 f7 02 01 02", ""},
+        {"data_field_forms", "0 SysEx f0 7e 7f 09 01 f7\n0 SysEx f07e7f0901f7\n0 Arb 00 \\\n  01 02\n",
+         "00 f0 05 7e 7f 09 01 f7 00 f0 05 7e 7f 09 01 f7 00 f7 03 00 01 02", ""},
         {"sysex_string", "0 SysEx \"\\xf0abc\\xf7\"\n", "00 f0 04 61 62 63 f7", ""},
         {"string_escapes", "0 Meta Text \"a\\x41\\\\\\\"b\\0\\n\\r\\t\\q\"\n",
          "00 ff 01 0a 61 41 5c 22 62 00 0a 0d 09 71", ""},
@@ -129,9 +136,12 @@ const std::vector<Case> &cases()
          "Error: Value must be between 0 and 127\nError: Controller must be between 0 and 127\n"
          "Error: Program number must be between 0 and 127\nError: Value must be between 0 and 127\n"
          "Error: Value must be between 0 and 16383\nError: Value must be between 0 and 16383\n"},
-        {"meta_values_out_of_range", "0 KeySig 8 major\n0 SeqNr v=65537\n0 Tempo 16777217\n",
-         "00 ff 59 02 08 00 00 ff 00 02 00 01 00 ff 51 03 00 00 01",
-         "Error: Key Sig must be between -7 and 7\nError: Value must be between 0 and 65535\n"},
+        {"meta_values_out_of_range",
+         "0 KeySig 8 major\n0 SeqNr v=65537\n0 Tempo 16777217\n0 SeqNr -1\n0 Tempo -1\n",
+         "00 ff 59 02 08 00 00 ff 00 02 ff ff 00 ff 51 03 ff ff ff 00 ff 00 02 00 00 00 ff 51 03 00 00 00",
+         "Error: Key Sig must be between -7 and 7\nError: Value must be between 0 and 65535\n"
+         "Error: Tempo must be between 0 and 16777215\nError: Value must be between 0 and 65535\n"
+         "Error: Tempo must be between 0 and 16777215\n"},
         {"meta_bytes", "0 SMPTE 200 -1 0 0 0\n0 TimeSig 4/4 7 -95\n",
          "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "Error: Wrong value (200) for SMPTE\n"},
         {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "Error: Illegal TimeSig\n"},
@@ -139,24 +149,31 @@ const std::vector<Case> &cases()
          "00 ff 58 04 04 00 18 08 83 00 90 01 01", "Error: Illegal TimeSig\n"},
         {"timesig_zero_numerator", "0 TimeSig 0/4 24 8\n10 TimeSig 4/4 24 8\n1:0:0 On ch=1 n=1 v=1\n",
          "00 ff 58 04 00 02 18 08 0a ff 58 04 04 02 18 08 83 00 90 01 01", ""},
-        {"smpte_missing_value", "0 SMPTE 1 2 3\n4\n", "00 ff 54 05 01 02 03 00 04", "Error: Integer expected for SMPTE\n"},
+        // A line end in place of a number ends the record all the same.
+        {"smpte_missing_value", "0 SMPTE 1 2 3\n4 On ch=1 n=1 v=1\n", "00 ff 54 05 01 02 03 00 00 04 90 01 01",
+         "Error: Integer expected for SMPTE\nError: Integer expected for SMPTE\n"},
+        {"keysig_missing_value", "0 KeySig\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
+         "Error: Integer expected for Keysig\n3: Syntax error\n"},
         // Syntax errors: the record is dropped and the rest of the line skipped.
-        {"syntax_error_at_line_end", "0 On ch=1 n=60\n1 On ch=1 n=61 v=1\n2 On ch=1 n=62 v=2\n", "02 90 3e 02",
-         "3: Syntax error\n"},
+        {"syntax_error_at_line_end", "0 On ch=1 n=60\n1 On ch=1 n=61 v=1\n2 On ch=1 n=62 v=2\n",
+         "01 90 3d 01 01 90 3e 02", "3: Syntax error\n"},
         {"garbage_after_record", "0 On ch=1 n=60 v=64 foo\n", "00 90 3c 40", "3: Garbage deleted\n*** foo ***\n"},
-        {"comment_behind_record", "0 On ch=1 n=60 v=64 # x\n1 On ch=1 n=61 v=1\n2 On ch=1 n=62 v=2\n",
-         "00 90 3c 40 02 90 3e 02", "4: Garbage deleted\n*** 1 ***\n"},
-        {"illegal_meta_type", "0 Meta Unrec \"x\"\n", "", "3: Illegal Meta type\n*** Unrec ***\n"},
-        {"missing_data_field", "0 Meta Text\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "02 90 02 02",
+        {"comment_behind_record",
+         "0 On ch=1 n=60 v=64 # x\n1 On ch=1 n=61 v=1#y\n1 SysEx f0 f7 # z\n2 Meta Text \"a\" # w\n2 On ch=1 n=62 v=2 #\n",
+         "00 90 3c 40 01 90 3d 01 00 f0 01 f7 01 ff 01 01 61 00 90 3e 02", ""},
+        {"dropped_record_behind_comment", "96 On ch=1 n=f# v=100\n97 On ch=1 n=1 v=1\n", "61 90 01 01",
+         "3: Syntax error\n*** f ***\n"},
+        {"illegal_meta_type", "0 Meta Foo \"x\"\n", "", "3: Illegal Meta type\n*** Foo ***\n"},
+        {"missing_data_field", "0 Meta Text\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02",
          "3: String or hex input expected\n"},
         {"unknown_hex_input", "0 SysEx f0 zz\n", "", "3: Unknown hex input\n*** zz ***\n"},
         {"illegal_x_escape", "0 Meta Text \"a\\x4\"\n0 Meta Text \"\\x 4\"\n", "",
          "3: Illegal \\x in string\n*** a\\x4\" ***\n4: Illegal \\x in string\n*** \\x 4\" ***\n"},
-        {"unterminated_string", "0 Meta Text \"ab\n1 On ch=1 n=1 v=1\n", "",
+        {"unterminated_string", "0 Meta Text \"ab\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
          "Error: unterminated string\n3: String or hex input expected\n*** ab\n ***\n"},
-        {"seqnr_needs_its_field", "0 SeqNr 5\n", "", "3: Syntax error\n*** 5 ***\n"},
+        {"seqnr_needs_a_number", "0 SeqNr x\n0 SeqNr v=\n", "", "3: Syntax error\n*** x ***\n4: Syntax error\n"},
         {"unexpected_mtrk", "MTrk\n0 On ch=1 n=1 v=1\n", "00 90 01 01", "3: Unexpected MTrk\n*** MTrk ***\n"},
-        {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "02 90 02 02", "3: Unknown input\n"},
+        {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02", "3: Unknown input\n"},
         {"unknown_keyword", "0 Foo\n0 x\n", "", "3: Unknown input\n*** Foo ***\n4: Unknown input\n*** x ***\n"},
         {"illegal_time_value", "1:x\n1:2/x\n", "", "3: Illegal time value\n*** x ***\n4: Illegal time value\n*** x ***\n"},
         {"unrecognised_bytes", "0 On ch=1 n=1 v=1 \xc3\xa9\n\x01\n", "00 90 01 01",
@@ -168,12 +185,10 @@ const std::vector<Case> &cases()
         {"delta_time_too_long", "0 On ch=1 n=1 v=1\n300000000 On ch=1 n=2 v=2\n300000001 On ch=1 n=3 v=3\n",
          "00 90 01 01 ff ff ff 7f 90 02 02 8f 86 c6 02 90 03 03",
          "Error: Delta time above 268435455: written as 268435455\n"},
-        {"empty_sysex", "0 SysEx \"\"\n0 Arb \"\"\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
-         "Error: SysEx without data bytes: nothing written\nError: Arb without data bytes: nothing written\n"},
-        {"sysex_without_status", "0 SysEx 43 12 f7\n0 Arb 43 12\n0 Arb f0 01\n",
-         "00 f0 03 43 12 f7 00 f7 02 43 12 00 f0 01 01",
-         "Error: SysEx data must begin with F0 or F7: F0 put in front\n"
-         "Error: Arb data must begin with F0 or F7: F7 put in front\n"},
+        {"empty_sysex", "0 SysEx \"\"\n0 SysEx\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
+         "3: SysEx without data bytes: nothing written\n4: SysEx without data bytes: nothing written\n"},
+        {"sysex_without_status", "0 SysEx 43 12 f7\n", "00 f0 03 43 12 f7",
+         "Error: SysEx data must begin with F0 or F7: F0 put in front\n"},
     };
     return c;
 }
@@ -185,7 +200,7 @@ TEST_P(GoldenTrack, WritesTheBytes)
     const Case &c = GetParam();
     Result r = run(track_text(c.records), c.opts);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1); // every report makes the status 1
     std::string want = str(smf(0, 96, {cat(hex(c.events), EOT)}));
     if (c.events.size() >= 11 && c.events.compare(c.events.size() - 11, 11, "00 ff 2f 00") == 0)
         want = str(smf(0, 96, {hex(c.events)}));
@@ -197,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Records, GoldenTrack, testing::ValuesIn(cases()),
 
 TEST(GoldenFile, TwoTracksAnyCase)
 {
-    Result r = run("mfile 1 2 96\nMTRK\n0 On ch=1 n=1 v=1\ntrkend\n\nmtrk\n0 Tempo 500000\nTrkEnd\ntext after\n");
+    Result r = run("mfile 1 2 96\nMTRK\n0 On ch=1 n=1 v=1\ntrkend\n\nmtrk\n0 Tempo 500000\nTrkEnd\n\n# end\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), cat(hex("00 ff 51 03 07 a1 20"), EOT)})));
@@ -225,27 +240,57 @@ TEST(GoldenFile, HeaderErrors)
     EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
     r = run("MFile 0 -1 96\n");
     EXPECT_EQ(r.err, "Error: Wrong value (-1) for MFile #tracks\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {})));
 }
 
 TEST(GoldenFile, MissingMFile)
 {
-    for (const char *text : {"\nMFile 0 1 96\nMTrk\nTrkEnd\n", "MTrk\n", ""}) {
+    for (const char *text : {"x\nMFile 0 1 96\nMTrk\nTrkEnd\n", "MTrk\n", "", "\xEF\xBB\n"}) {
         Result r = run(text);
         EXPECT_EQ(r.err, "Missing MFile - can't continue\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
     }
-    Result r = run("# comment\nMFile 0 1 96\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.status, 0);
+}
+
+// Comment lines, blank lines and a UTF-8 byte order mark may come first.
+TEST(GoldenFile, WhatMayComeBeforeTheHeader)
+{
+    for (const char *text : {"# comment\nMFile 0 1 96\nMTrk\nTrkEnd\n", "\n  \r\n# c\n\nMFile 0 1 96\nMTrk\nTrkEnd\n",
+                             "\xEF\xBB\xBFMFile 0 1 96\nMTrk\nTrkEnd\n", "\xEF\xBB\xBF\n#\nMFile 0 1 96\nMTrk\nTrkEnd\n"}) {
+        Result r = run(text);
+        EXPECT_EQ(r.err, "") << text;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
+    }
+    Result r = run("\n\nMFile 0 1 96\nMTrk\n0 Foo\nTrkEnd\n");
+    EXPECT_EQ(r.err, "5: Unknown input\n*** Foo ***\n"); // the line numbers count them
+}
+
+// The file holds as many tracks as its header says, whatever the input
+// holds; a shortfall or a surplus is reported.
+TEST(GoldenFile, TrackCountMismatch)
+{
+    Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
+    EXPECT_EQ(r.err, "5: Missing MTrk\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT, EOT})));
+    r = run("MFile 1 1 96\nMTrk\nTrkEnd\n\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
+    EXPECT_EQ(r.err, "5: More tracks than MFile #tracks: rest of input ignored\n*** MTrk ***\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(1, 96, {EOT})));
+    r = run("MFile 1 1 96\nMTrk\nTrkEnd\ntext after\n");
+    EXPECT_EQ(r.err, "4: Garbage after the last track: rest of input ignored\n*** text ***\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(1, 96, {EOT})));
 }
 
 TEST(GoldenFile, UnexpectedEofClosesTheTrack)
 {
     Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n");
     EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
@@ -254,17 +299,21 @@ TEST(GoldenFile, MissingTrack)
     Result r = run("MFile 1 2 96\nMTrk\nTrkEnd\n");
     EXPECT_EQ(r.err, "4: Missing MTrk\n");
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(1, 96, {EOT, EOT})));
     r = run("MFile 0 1 96\nfoo\n0 On ch=1 n=1 v=1\nTrkEnd\n");
     EXPECT_EQ(r.err, "2: Missing MTrk\n*** foo ***\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
-TEST(GoldenFile, EofWhileSkippingEndsTheRun)
+// The end of the input while a bad line is skipped ends the track; the
+// file is still written.
+TEST(GoldenFile, EofWhileSkipping)
 {
-    Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 foo");
-    EXPECT_EQ(r.err, "3: Syntax error\n*** foo ***\n");
+    Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n0 On ch=1 foo");
+    EXPECT_EQ(r.err, "4: Syntax error\n*** foo ***\nError: Unexpected EOF\n");
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
 TEST(GoldenFile, LastLineWithoutLineFeed)
@@ -275,13 +324,14 @@ TEST(GoldenFile, LastLineWithoutLineFeed)
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
     r = run("MFile 0 1 96\nMTrk\n0 SysEx f0 f7");
     EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 f0 01 f7"), EOT)})));
 }
 
 TEST(GoldenFile, EofInString)
 {
     Result r = run("MFile 0 1 96\nMTrk\n0 Meta Text \"ab");
-    EXPECT_EQ(r.err, "Error: EOF in string\n3: String or hex input expected\nError: EOF in string\n");
+    EXPECT_EQ(r.err, "Error: EOF in string\n3: String or hex input expected\nError: Unexpected EOF\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -90,10 +90,14 @@ const std::vector<Case> &cases()
         {"other_characters", "\f=\x7f", false,
          {{ERR, ANYV, "\f"}, {ERR, ANYV, "="}, {ERR, ANYV, "\x7f"}, {TOK_EOF}}, ""},
         {"comment_line_then_header", "# comment\nMFile", false, {{MTHD, ANYV, "MFile", 2}}, ""},
-        {"comment_takes_line_end", "1 # x\n2\n", false,
-         {{INT, 1, nullptr, 1}, {INT, 2, nullptr, 2}, {EOL, ANYV, nullptr, 3}}, ""},
-        {"hash_at_end_of_input", "1 #x", false,
-         {{INT, 1}, {ERR, ANYV, "#"}, {ERR, ANYV, "x"}, {TOK_EOF}}, ""},
+        // A comment behind a token leaves the line end; one on a line of
+        // its own takes it.
+        {"comment_behind_token", "1 # x\n2#\n", false,
+         {{INT, 1, nullptr, 1}, {EOL, ANYV, "\n", 2}, {INT, 2, nullptr, 2}, {EOL, ANYV, nullptr, 3}}, ""},
+        {"comment_lines", "# x\n  #\n2\n", false, {{INT, 2, nullptr, 3}, {EOL, ANYV, nullptr, 4}}, ""},
+        {"comment_at_end_of_input", "1 #x", false, {{INT, 1}, {TOK_EOF}}, ""},
+        {"byte_order_mark", "\xEF\xBB\xBF" "1 \xEF\xBB\xBF", false,
+         {{INT, 1}, {ERR, ANYV, "\xEF"}, {ERR, ANYV, "\xBB"}, {ERR, ANYV, "\xBF"}, {TOK_EOF}}, ""},
         {"line_continuation", "1 \\  \t\r\n2", false,
          {{INT, 1, nullptr, 1}, {INT, 2, nullptr, 2}}, ""},
         {"lone_backslash", "\\x", false, {{ERR, ANYV, "\\"}, {ERR, ANYV, "x"}}, ""},
@@ -105,8 +109,7 @@ const std::vector<Case> &cases()
         {"empty_string", "\"\"", false, {{STRING, ANYV, "\""}}, ""},
         {"unterminated_string", "\"abc\n1", false,
          {{EOL, ANYV, "abc\n", 2}, {INT, 1}}, "Error: unterminated string\n"},
-        {"eof_in_string", "\"abc", false, {{TOK_EOF}, {TOK_EOF}},
-         "Error: EOF in string\nError: EOF in string\n"},
+        {"eof_in_string", "\"abc", false, {{TOK_EOF}, {TOK_EOF}}, "Error: EOF in string\n"},
         {"end_of_input_repeats", "", false, {{TOK_EOF}, {TOK_EOF}, {TOK_EOF}}, ""},
         {"high_bytes_outside_strings", "\xc3\xa9" "1", false,
          {{ERR, ANYV, "\xc3"}, {ERR, ANYV, "\xa9"}, {INT, 1}}, ""},
@@ -124,7 +127,7 @@ const std::vector<Case> &cases()
         {"hex_no_keywords", "On", true, {{ERR, ANYV, "On"}, {TOK_EOF}}, ""},
         {"hex_line_end_ends_field", "1\n2", true, {{INT, 1}, {EOL}, {INT, 2}}, ""},
         {"hex_continuation_and_comment", "1 \\\n2 # c\n3\n", true,
-         {{INT, 1, nullptr, 1}, {INT, 2, nullptr, 2}, {INT, 3, nullptr, 3}, {EOL, ANYV, nullptr, 4}},
+         {{INT, 1, nullptr, 1}, {INT, 2, nullptr, 2}, {EOL, ANYV, nullptr, 3}, {INT, 3, nullptr, 3}},
          ""},
         {"hex_string", "\"s\" 10", true, {{STRING, ANYV, "s\""}, {INT, 10}}, ""},
         {"hex_sign_ends_field", "1 -2", true, {{INT, 1}, {ERR, ANYV, "-"}, {INT, 2}}, ""},
@@ -176,6 +179,22 @@ TEST(Scanner, OnlyTheLastCallOfALineSetsEolSeen)
     EXPECT_EQ(eol_seen, 1);
     EXPECT_EQ(yylex(), TOK_EOF);
     EXPECT_EQ(eol_seen, 0);
+    std::fclose(f);
+}
+
+TEST(Scanner, LineEndReturnedAgain)
+{
+    FILE *f = scan("1\n2\n");
+    yylex();
+    unlex_eol(); // not after a line end: no effect
+    ASSERT_EQ(yylex(), EOL);
+    unlex_eol();
+    ASSERT_EQ(yylex(), EOL); // once more, and only once
+    EXPECT_EQ(eol_seen, 1);
+    EXPECT_EQ(lineno, 2);
+    EXPECT_EQ(std::string(yytext), "\n");
+    EXPECT_EQ(yylex(), INT);
+    EXPECT_EQ(yyval, 2);
     std::fclose(f);
 }
 
