@@ -117,11 +117,14 @@ FILE *outfile_open(const char *name, const char *mode)
 
 int outfile_commit(FILE *f)
 {
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    if (std::fflush(f) != 0 || std::ferror(f)) {
+        discard(); // the output has failed: the process is on its way out
+        return -1;
+    }
     struct stat st;
     if (Temp[0] == '\0' || fstat(fileno(f), &st) != 0 || st.st_dev != Temp_dev || st.st_ino != Temp_ino)
-        return ok ? 0 : -1;
-    if (ok && fsync(fileno(f)) == 0 && rename(Temp, Target) == 0) {
+        return 0;
+    if (fsync(fileno(f)) == 0 && rename(Temp, Target) == 0) {
         Temp[0] = '\0';
         return 0;
     }

@@ -21,7 +21,7 @@ FILE *outfile_open(const char *name, const char *mode);
 
 // Ends the output well: flushes `f` and checks it for write errors; for a
 // temporary file also writes it to disk and renames it over the target.
-// 0 on success, -1 on failure (the temporary file is then removed). Any
+// 0 on success, -1 on failure (a temporary file is then removed). Any
 // stream may be given; for one outfile_open() did not make it only flushes
 // and checks. The caller still closes `f`.
 int outfile_commit(FILE *f);

@@ -10,6 +10,7 @@
 #include "smf_bytes.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -382,6 +383,32 @@ TEST(CommandLine, OutputCannotBeOpened)
     EXPECT_EQ(r.err, "*** ERROR *** Cannot open '/nonexistent/dir/x.mid'!\n"
                      "************* Reason: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// A run that ends early leaves an existing file as it was and no file where
+// there was none; a run that reports errors still writes the file.
+TEST(CommandLine, FailedRunKeepsTheFile)
+{
+    std::string keep = tmpdir() + "/keep.mid", none = tmpdir() + "/none.mid";
+    spit(keep, "a good file");
+    chmod(keep.c_str(), 0640);
+    for (const std::string &text : {std::string("no header\n"), std::string("MFile 0 1 96\nMTrk\n0 Meta Text \"\\")}) {
+        Result r = run(text, "", "'PROG' IN '" + keep + "' 2>ERR; 'PROG' IN '" + none + "' 2>>ERR");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(slurp(keep), "a good file");
+        EXPECT_FALSE(std::ifstream(none).good());
+    }
+    DIR *d = opendir(tmpdir().c_str());
+    for (dirent *e; (e = readdir(d)) != nullptr;)
+        EXPECT_NE(e->d_name[0] == '.' && std::string(e->d_name).size() > 2, true) << e->d_name;
+    closedir(d);
+
+    Result r = run(track_text("0 On ch=0 n=1 v=1\n"), "", "'PROG' IN '" + keep + "' 2>ERR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(keep), str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
+    struct stat st;
+    ASSERT_EQ(stat(keep.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // A pipe gets the bytes a file gets; also with running status and tracks

@@ -348,6 +348,30 @@ TEST(Driver, FailedWriteIsAnError)
     EXPECT_EQ(r.status, 1);
 }
 
+// A run that ends early leaves an existing text file as it was, with no
+// file beside it; a good run replaces it and keeps its permissions.
+TEST(Driver, FailedRunKeepsTheTextFile)
+{
+    const std::string out = scratch(".txt");
+    writefile(out, Bytes{'o', 'l', 'd'});
+    chmod(out.c_str(), 0640);
+    writefile(scratch(".bad"), Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
+    writefile(scratch(".cut"), Bytes(NoteOn.begin(), NoteOn.end() - 2));
+    for (const char *in : {".bad", ".cut"}) {
+        Result r = sh(Exe + " " + scratch(in) + " " + out);
+        EXPECT_EQ(r.status, 1) << in;
+        EXPECT_EQ(readfile(out), "old") << in;
+        EXPECT_EQ(sh("ls -a | grep -c '^\\." + out + "'").out, "0\n") << in;
+    }
+    writefile(scratch(".mid"), NoteOn);
+    Result r = sh(Exe + " " + scratch(".mid") + " " + out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readfile(out).substr(0, 12), "MFile 0 1 96");
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(Driver, UnreadableInputIsAnError)
 {
     mkdir(scratch(".dir").c_str(), 0755);
