@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Every line mididis prints reads back to the same event.
+
+Random MIDI files holding every kind of event (channel messages with and
+without running status, every meta type 0x00-0x7F with empty, short and long
+data, system-exclusive messages whole and in continuation packets, Arb
+packets) go through mididis OPTS | midiasm [-r] | mididis OPTS under each
+option set, and the two texts must be the same; midiasm must report nothing
+and end with status 0. A failing file is kept and its command printed.
+
+usage: property_roundtrip.py MIDIDIS MIDIASM [FILES [SEED]]
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+OPTION_SETS = ["", "-m", "-n", "-v", "-t", "-f", "-f20", "-n -v -t -m -f30"]
+
+
+def varlen(v):
+    out = [v & 0x7F]
+    v >>= 7
+    while v:
+        out.insert(0, 0x80 | (v & 0x7F))
+        v >>= 7
+    return bytes(out)
+
+
+def data(rng, n=None, top=255):
+    if n is None:
+        n = rng.choice([0, 1, 2, 3, 5, rng.randrange(0, 200)])
+    return bytes(rng.randrange(0, top + 1) for _ in range(n))
+
+
+def meta(rng, mtype):
+    """A meta event of `mtype` whose data is empty, short, exact or long."""
+    exact = {0x00: 2, 0x51: 3, 0x54: 5, 0x58: 4, 0x59: 2}.get(mtype)
+    if mtype == 0x2F:
+        body = b""
+    elif mtype == 0x59:  # keys outside -7..7 are reported when read back
+        n = rng.choice([0, 1, 2, 4])
+        body = bytes([rng.randrange(-7, 8) & 0xFF, rng.randrange(0, 256)] + [rng.randrange(0, 256)
+                                                                            for _ in range(2)])[:n]
+    elif exact is not None:
+        body = data(rng, rng.choice([0, 1, exact - 1, exact, exact, exact + 3]))
+    else:
+        body = data(rng)
+    return b"\xff" + bytes([mtype]) + varlen(len(body)) + body
+
+
+def sysex(rng):
+    """A whole message in one packet, or one split into continuation
+    packets; every one ends in F7 so that a merging reader can close it."""
+    if rng.random() < 0.5:
+        body = data(rng) + b"\xf7"
+        return [b"\xf0" + varlen(len(body)) + body]
+    first = bytes(b for b in data(rng) if b != 0xF7)
+    packets = [b"\xf0" + varlen(len(first)) + first]
+    for _ in range(rng.randrange(0, 2)):  # middle packets: not empty, not ending in F7
+        mid = bytes(b for b in data(rng, rng.randrange(1, 30)) if b != 0xF7) or b"\x01"
+        packets.append(b"\xf7" + varlen(len(mid)) + mid)
+    last = data(rng, rng.randrange(0, 30)) + b"\xf7"
+    packets.append(b"\xf7" + varlen(len(last)) + last)
+    return packets
+
+
+def track(rng, running):
+    out = bytearray()
+    status = 0
+    time = 0
+
+    def event(body, channel_status=0):
+        nonlocal status, time
+        delta = rng.choice([0, 0, 1, 10, 96, rng.randrange(0, 5000), rng.randrange(0, 1 << 20)])
+        time += delta
+        out.extend(varlen(delta))
+        if channel_status and running and channel_status == status and rng.random() < 0.8:
+            out.extend(body[1:])  # running status
+        else:
+            out.extend(body)
+        if channel_status:
+            status = channel_status
+
+    metas = list(range(0x80))
+    rng.shuffle(metas)
+    for _ in range(rng.randrange(1, 60)):
+        kind = rng.random()
+        if kind < 0.45:
+            hi = rng.choice([0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0])
+            st = hi | rng.randrange(0, 16)
+            n = 1 if hi in (0xC0, 0xD0) else 2
+            event(bytes([st]) + data(rng, n, 127), st)
+        elif kind < 0.75:
+            mtype = metas.pop() if metas else rng.randrange(0, 0x80)
+            if mtype == 0x2F and rng.random() < 0.7:
+                mtype = 0x01
+            event(meta(rng, mtype))
+        elif kind < 0.9:
+            for p in sysex(rng):
+                event(p)
+        else:
+            body = data(rng)
+            event(b"\xf7" + varlen(len(body)) + body)
+    event(b"\xff\x2f\x00")
+    return b"MTrk" + len(out).to_bytes(4, "big") + bytes(out)
+
+
+def midi_file(rng):
+    fmt = rng.choice([0, 1, 1, 2])
+    ntrks = rng.randrange(1, 4)
+    division = rng.choice([96, 480, 1, 0x7FFF, 0, 0xE728, 0xE250, 0x8001])
+    running = rng.random() < 0.5
+    head = b"MThd" + (6).to_bytes(4, "big") + fmt.to_bytes(2, "big") + ntrks.to_bytes(2, "big")
+    head += division.to_bytes(2, "big")
+    return head + b"".join(track(rng, running) for _ in range(ntrks))
+
+
+def run(cmd, data_in):
+    p = subprocess.run(cmd, input=data_in, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return p.returncode, p.stdout, p.stderr
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    mididis, midiasm = sys.argv[1], sys.argv[2]
+    files = int(sys.argv[3]) if len(sys.argv) > 3 else 40
+    seed = int(sys.argv[4]) if len(sys.argv) > 4 else 20261222
+    rng = random.Random(seed)
+    checked = 0
+    for i in range(files):
+        mid = midi_file(rng)
+        for opts in OPTION_SETS:
+            for asm_opts in ([], ["-r"]):
+                dis = [mididis] + opts.split()
+                st1, text1, err1 = run(dis, mid)
+                st2, mid2, err2 = run([midiasm] + asm_opts, text1)
+                st3, text2, err3 = run(dis, mid2)
+                if st1 != 0 or err1:
+                    problem = "mididis failed on the generated file: " + err1.decode(errors="replace")
+                elif st2 != 0 or err2:
+                    problem = "midiasm reported: " + err2.decode(errors="replace")
+                elif st3 != 0 or text1 != text2:
+                    problem = "the texts differ " + err3.decode(errors="replace")
+                else:
+                    checked += 1
+                    continue
+                keep = tempfile.NamedTemporaryFile(prefix="property-", suffix=".mid", delete=False)
+                keep.write(mid)
+                keep.close()
+                print("file %d (seed %d), mididis %s, midiasm %s: %s\n  kept as %s" %
+                      (i, seed, opts or "(no options)", " ".join(asm_opts) or "(no options)", problem,
+                       keep.name))
+                a, b = text1.decode(errors="replace").splitlines(), text2.decode(errors="replace").splitlines()
+                for n, (x, y) in enumerate(zip(a, b)):
+                    if x != y:
+                        print("  line %d:\n    %s\n    %s" % (n + 1, x, y))
+                        break
+                return 1
+    print("%d round trips of %d random files under %d option sets: all the same text" %
+          (checked, files, len(OPTION_SETS)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
