@@ -1,56 +1,137 @@
 #!/usr/bin/env bash
-# Corpus round trip of midiasm: for every MIDI file f of the corpus folder,
-# `mididis f | midiasm > g` must give a g that mididis prints exactly as f
-# (with the default options and with -n -v -t) and that midicsv lists event
-# for event as f. With -r, g must read back to the same text as without -r.
+# Corpus round trip of midiasm: every file f of the folder goes through
+# `mididis OPTS f | midiasm > g` (with the default options, with -n -v -t and
+# with -m), and mididis must print g as it printed f. With -m (system-
+# exclusive packets kept apart) midicsv must also list g event for event as
+# f. With -r, g must read back to the same text as without -r.
+#
+# Each file is sorted into one outcome:
+#   identical    the same text, nothing reported;
+#   explained    midiasm reported and mended what the file format cannot
+#                hold (a channel data byte above 127 written as the nearest
+#                valid value, a key signature outside -7..7), or a track
+#                without its end-of-track event got one; every line that
+#                differs is one of these;
+#   damaged      mididis stopped with an error (cut off, two files joined,
+#                a bad byte); the text before the damage must read back
+#                exactly;
+#   not MIDI     mididis found no MIDI header (a README, another format).
+# Anything else is a disagreement, and only that fails the test.
+#
 # Usage: roundtrip.sh MIDIDIS MIDIASM CORPUS_DIR [-r]
-# Exit 77 (skipped) when the corpus folder is not set or missing.
+# Exit 77 (skipped) when the folder is unset or absent, holds no MIDI file,
+# or midicsv is not installed.
 set -u
 mididis=$1 midiasm=$2 corpus=${3:-} runstat=${4:-}
 if [ -z "$corpus" ] || [ ! -d "$corpus" ]; then
-    echo "corpus folder not set or missing: skipped"
+    echo "corpus folder '$corpus' not set or absent: test skipped"
     exit 77
 fi
-command -v midicsv >/dev/null || { echo "midicsv not installed"; exit 1; }
+if ! command -v midicsv >/dev/null; then
+    echo "midicsv is not installed: test skipped"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pass=0 fail=0
+
+# The reports midiasm gives when it mends what a MIDI file may hold but the
+# notation's fields may not.
+mended='^Error: (Value|Note|Controller|Program number) must be between 0 and 127$|^Error: Value must be between 0 and 16383$|^Error: Key Sig must be between -7 and 7$'
+
+# Prints the reasons why the texts $1 and $2 differ, or fails when a
+# difference is not one of the explained kinds.
+explain() {
+    diff "$1" "$2" | awk '
+        /^[<>] / {
+            line = substr($0, 3)
+            if ($0 ~ /^> [0-9:]+ Meta TrkEnd$/) { eot = 1; next }
+            if ($0 ~ /^> /) { mended_line++; next }
+            n = split(line, w, " ")
+            high = 0
+            for (i = 3; i <= n; i++) {
+                if (split(w[i], kv, "=") != 2 || kv[1] == "ch") continue
+                v = kv[2]
+                if (v ~ /^[a-g]/) { # a note name: semitone, sharp, octave
+                    v = index("c d ef g a b", substr(kv[2], 1, 1)) - 1
+                    o = substr(kv[2], 2)
+                    if (o ~ /^#/) { v++; o = substr(o, 2) }
+                    v += 12 * o
+                }
+                if (v + 0 > (w[2] == "Pb" ? 16383 : 127)) high = 1
+            }
+            if (!high) { bad = 1; exit }
+            data_line++
+        }
+        END {
+            if (bad || data_line != mended_line) exit 1
+            if (data_line) print "channel data above the notation range, written as the nearest valid value"
+            if (eot) print "track without its end-of-track event: one appended"
+        }'
+}
+
+identical=0 explained=0 damaged=0 notmidi=0 disagree=0
 for f in "$corpus"/*; do
     [ -f "$f" ] || continue
     name=$(basename "$f")
-    ok=1
-    for opts in "" "-n -v -t"; do
+    outcome=identical reasons=""
+    for opts in "" "-n -v -t" "-m"; do
         # shellcheck disable=SC2086
         "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
         st=$?
-        # shellcheck disable=SC2086
-        if ! "$mididis" $opts "$f" | "$midiasm" $runstat > "$work/g.mid" 2> "$work/asm.err"; then
-            echo "FAIL $name [$opts]: midiasm failed: $(head -3 "$work/asm.err")"; ok=0; continue
+        if ! grep -q '^MFile' "$work/f.txt"; then
+            outcome="not MIDI" reasons=$(head -1 "$work/f.err")
+            break
         fi
+        # shellcheck disable=SC2086
+        "$midiasm" $runstat < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
+        ast=$?
         # shellcheck disable=SC2086
         "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
-        if [ $? -ne $st ] || ! cmp -s "$work/f.txt" "$work/g.txt"; then
-            echo "FAIL $name [$opts]: mididis of the rewritten file differs"
-            diff "$work/f.txt" "$work/g.txt" | head -5; ok=0; continue
+        if [ $st -ne 0 ]; then
+            # The text before the damage reads back exactly.
+            if [ "$(head -c "$(wc -c < "$work/f.txt")" "$work/g.txt")" != "$(cat "$work/f.txt")" ]; then
+                outcome=disagree reasons="[${opts:-no options}] the text before the damage does not read back"
+                break
+            fi
+            outcome=damaged reasons=$(head -1 "$work/f.err")
+            continue
+        fi
+        if cmp -s "$work/f.txt" "$work/g.txt" && [ $ast -eq 0 ] && [ ! -s "$work/asm.err" ]; then
+            if [ "$opts" = "-m" ] && ! cmp -s <(midicsv "$f" 2>&1) <(midicsv "$work/g.mid" 2>&1); then
+                outcome=disagree reasons="midicsv lists the rewritten file differently"
+                break
+            fi
+        elif why=$(explain "$work/f.txt" "$work/g.txt") && ! grep -qvE "$mended" "$work/asm.err"; then
+            [ -s "$work/asm.err" ] && [ -z "$why" ] && why="key signature outside -7..7, kept as it is"
+            [ $outcome = identical ] && outcome=explained
+            reasons=$(printf '%s\n%s' "$reasons" "$why" | sed '/^$/d' | sort -u | paste -sd ';')
+            continue
+        else
+            outcome=disagree reasons="[${opts:-no options}] mididis prints the rewritten file differently: $(head -2 "$work/asm.err" | paste -sd ' ')"
+            diff "$work/f.txt" "$work/g.txt" | head -4
+            break
         fi
         if [ -n "$runstat" ]; then
-            "$mididis" $opts "$f" | "$midiasm" > "$work/plain.mid" 2>/dev/null
-            if ! cmp -s <("$mididis" "$work/plain.mid") <("$mididis" "$work/g.mid"); then
-                echo "FAIL $name [$opts]: -r reads back differently"; ok=0; continue
-            fi
-        fi
-        if [ -z "$opts" ]; then
-            # midicsv's first column is the track number, its header has the
-            # file's track count: both agree when the events do.
-            midicsv "$f" > "$work/f.csv" 2>/dev/null
-            midicsv "$work/g.mid" > "$work/g.csv" 2>/dev/null
-            if ! cmp -s "$work/f.csv" "$work/g.csv"; then
-                echo "FAIL $name: midicsv differs"
-                diff "$work/f.csv" "$work/g.csv" | head -5; ok=0
+            # shellcheck disable=SC2086
+            "$midiasm" < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
+            if ! cmp -s <("$mididis" "$work/plain.mid" 2>&1) <("$mididis" "$work/g.mid" 2>&1); then
+                outcome=disagree reasons="[${opts:-no options}] -r reads back differently"
+                break
             fi
         fi
     done
-    if [ $ok = 1 ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+    case $outcome in
+    identical) identical=$((identical + 1)) ;;
+    explained) explained=$((explained + 1)); echo "explained  $name: $reasons" ;;
+    damaged) damaged=$((damaged + 1)); echo "damaged    $name: $reasons (the text before it reads back)" ;;
+    "not MIDI") notmidi=$((notmidi + 1)); echo "not MIDI   $name: $reasons" ;;
+    *) disagree=$((disagree + 1)); echo "DISAGREE   $name: $reasons" ;;
+    esac
 done
-echo "roundtrip${runstat:+ $runstat}: $pass passed, $fail failed"
-[ $fail -eq 0 ] && [ $pass -gt 0 ]
+echo "roundtrip${runstat:+ $runstat}: $identical identical, $explained explained, $damaged damaged," \
+     "$notmidi not MIDI, $disagree disagreeing"
+if [ $((identical + explained + damaged + disagree)) -eq 0 ]; then
+    echo "no MIDI file in '$corpus': test skipped"
+    exit 77
+fi
+[ $disagree -eq 0 ]

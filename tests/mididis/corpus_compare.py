@@ -3,12 +3,24 @@
 
 Usage: corpus_compare.py MIDIDIS CORPUS_DIR
 
-For every .mid file of the folder both programs are run (mididis with -m, so
-that system-exclusive packets stay apart as midicsv keeps them) and their
-output is turned into the same event tuples: track number, absolute time,
-event kind and values (channels counted from 0, keys, values, text bytes,
-meta and system-exclusive data). Every file must give the same tuples.
-Exit status 77 (skipped) when the folder is unset, absent or empty, or when
+For every file of the folder both programs are run (mididis with -m, so that
+system-exclusive packets stay apart as midicsv keeps them) and their output
+is turned into the same event tuples: track number, absolute time, event
+kind and values (channels counted from 0, keys, values, text bytes, meta and
+system-exclusive data). Each file is sorted into one outcome:
+
+  identical  the same tuples;
+  explained  the same tuples once a known difference of form is allowed
+             for (the reason is printed): TimeSig and SMPTE bytes, which
+             mididis prints signed and midicsv unsigned; text meta types
+             8-15, which midicsv lists as unknown meta events;
+  damaged    mididis stopped with an error (cut off, two files joined, a
+             bad byte): every event it printed before must agree with
+             midicsv's events;
+  not MIDI   mididis found no MIDI header (a README, another format).
+
+Anything else is a disagreement, and only that fails the test. Exit status
+77 (skipped) when the folder is unset or absent, holds no MIDI file, or
 midicsv is not installed.
 """
 import os
@@ -58,8 +70,9 @@ def unescape_notation(s):
     return bytes(out)
 
 
-def parse_mididis(text):
-    """Event tuples of mididis output (absolute times)."""
+def parse_mididis(text, notes):
+    """Event tuples of mididis output (absolute times); the known differences
+    of form it meets go into the set `notes`."""
     # mididis runs without -F here, so every record is one line.
     lines = text.split("\n")
     events, track = [], 0
@@ -75,6 +88,11 @@ def parse_mididis(text):
             track += 1
             continue
         if line == "TrkEnd":
+            if not events or events[-1][2] != "eot":
+                # midicsv reads on past the end of such a track: only the
+                # events up to here can be compared.
+                notes.add("a track without its end-of-track event, which midicsv reads past")
+                notes.cut = min(getattr(notes, "cut", len(events)), len(events))
             continue
         t, rest = line.split(" ", 1)
         time = int(t)
@@ -107,9 +125,13 @@ def parse_mididis(text):
         elif k == "Tempo":
             events.append((track, time, "tempo", int(w[1])))
         elif k == "SMPTE":
+            if any(int(x) < 0 for x in w[1:]):
+                notes.add("SMPTE bytes above 127, printed signed")
             events.append((track, time, "smpte") + tuple(int(x) & 0xFF for x in w[1:]))
         elif k == "TimeSig":
             n, d = w[1].split("/")
+            if int(n) < 0 or int(w[2]) < 0 or int(w[3]) < 0:
+                notes.add("TimeSig bytes above 127, printed signed")
             # The reader hands the four bytes over as signed 8-bit values,
             # midicsv as unsigned ones: compare the bytes.
             events.append((track, time, "timesig", int(n) & 0xFF, int(d).bit_length() - 1,
@@ -142,8 +164,8 @@ def unescape_csv(s):
     return bytes(out)
 
 
-def parse_midicsv(text):
-    events = []
+def parse_midicsv(text, notes, events):
+    """Appends the event tuples of midicsv output to `events`."""
     for line in text.split("\n"):
         if not line:
             continue
@@ -170,6 +192,9 @@ def parse_midicsv(text):
                 events.append((track, time, "packet", bytes(int(x) for x in f[1:])))
             elif kind == "Sequencer_specific":
                 events.append((track, time, "seqspec", bytes(int(x) for x in f[1:])))
+            elif kind == "Unknown_meta_event" and 8 <= int(f[0]) <= 15:
+                notes.add("text meta types 8-15, which midicsv lists as unknown meta events")
+                events.append((track, time, "text", int(f[0]), bytes(int(x) for x in f[2:])))
             elif kind == "Unknown_meta_event":
                 events.append((track, time, "meta", int(f[0]), bytes(int(x) for x in f[2:])))
             elif kind == "MIDI_port":
@@ -188,7 +213,18 @@ def parse_midicsv(text):
                 events.append((track, time, "keysig", int(f[0]), f[1].strip('"')))
             else:
                 raise ValueError("unknown midicsv record: " + line)
-    return events
+
+
+class Notes(set):
+    """Known differences of form met in a file; `cut`, when set, is the
+    number of events that can be compared."""
+
+
+def first_difference(a, b):
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return "event %d differs:\n  mididis %r\n  midicsv %r" % (i, x, y)
+    return "mididis gives %d events, midicsv %d" % (len(a), len(b))
 
 
 def main():
@@ -198,38 +234,58 @@ def main():
     if not folder or not os.path.isdir(folder):
         print("corpus folder %r not set or absent: test skipped" % folder)
         return SKIP
-    files = sorted(f for f in os.listdir(folder) if f.lower().endswith((".mid", ".midi")))
-    if not files:
-        print("corpus folder %r holds no MIDI file: test skipped" % folder)
-        return SKIP
     if shutil.which("midicsv") is None:
         print("midicsv is not installed: test skipped")
         return SKIP
-    bad = 0
+    files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
+    counts = {"identical": 0, "explained": 0, "damaged": 0, "not MIDI": 0, "disagreeing": 0}
     total = 0
     for name in files:
         path = os.path.join(folder, name)
         dis = subprocess.run([mididis, "-m", path], capture_output=True)
         csv = subprocess.run(["midicsv", path], capture_output=True)
-        if dis.returncode != 0 or csv.returncode != 0:
-            print("%s: mididis status %d (%s), midicsv status %d (%s)" % (
-                name, dis.returncode, dis.stderr.decode(errors="replace").strip(),
-                csv.returncode, csv.stderr.decode(errors="replace").strip()))
-            bad += 1
-            continue
-        a = parse_mididis(dis.stdout.decode("latin-1"))
-        b = parse_midicsv(csv.stdout.decode("latin-1"))
-        total += len(a)
-        if a != b:
-            bad += 1
-            for i, (x, y) in enumerate(zip(a, b)):
-                if x != y:
-                    print("%s: event %d differs:\n  mididis %r\n  midicsv %r" % (name, i, x, y))
-                    break
+        why = dis.stderr.decode(errors="replace").strip().split("\n")[0]
+        text = dis.stdout.decode("latin-1")
+        if not text.startswith("MFile"):
+            outcome, detail = "not MIDI", why
+        else:
+            notes = Notes()
+            a = parse_mididis(text, notes)
+            b = []
+            try:
+                if csv.returncode == 0:
+                    parse_midicsv(csv.stdout.decode("latin-1"), notes, b)
+            except (ValueError, AssertionError, IndexError) as e:
+                if not hasattr(notes, "cut"):
+                    raise
+                b.append(("unreadable", str(e)))
+            total += len(a)
+            if hasattr(notes, "cut"):
+                a, b = a[:notes.cut], b[:notes.cut]
+            if dis.returncode != 0:
+                # Only what mididis printed before the damage is compared.
+                if b and a != b[:len(a)]:
+                    outcome, detail = "disagreeing", "before the damage: " + first_difference(a, b)
+                else:
+                    outcome, detail = "damaged", why + (" (midicsv reads none of it)" if not b else
+                                                        " (the events before it agree)")
+            elif csv.returncode != 0:
+                outcome, detail = "disagreeing", "midicsv fails: " + csv.stderr.decode(errors="replace").strip()
+            elif a != b:
+                outcome, detail = "disagreeing", first_difference(a, b)
+            elif notes:
+                outcome, detail = "explained", "; ".join(sorted(notes))
             else:
-                print("%s: mididis gives %d events, midicsv %d" % (name, len(a), len(b)))
-    print("%d files, %d events compared, %d disagreeing" % (len(files), total, bad))
-    return 1 if bad else 0
+                outcome, detail = "identical", ""
+        counts[outcome] += 1
+        if outcome != "identical":
+            print("%-11s %s: %s" % (outcome if outcome != "disagreeing" else "DISAGREE", name, detail))
+    print("%d files, %d events compared: %s" % (len(files), total,
+                                                 ", ".join("%d %s" % (n, k) for k, n in counts.items())))
+    if counts["not MIDI"] == len(files):
+        print("corpus folder %r holds no MIDI file: test skipped" % folder)
+        return SKIP
+    return 1 if counts["disagreeing"] else 0
 
 
 if __name__ == "__main__":

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Writes a small folder of the kinds of file real collections hold besides
+clean MIDI files, for the corpus scripts to sort: two files joined into one,
+channel data bytes above 127, text meta types 8-15, a cut-off file, a track
+without its end-of-track event, a key signature outside -7..7, a system-
+exclusive message in two packets, a file that is not MIDI, and a README.
+Also one clean file.
+
+usage: odd_corpus.py FOLDER
+"""
+import os
+import sys
+
+
+def varlen(v):
+    out = [v & 0x7F]
+    v >>= 7
+    while v:
+        out.insert(0, 0x80 | (v & 0x7F))
+        v >>= 7
+    return bytes(out)
+
+
+def smf(*tracks, fmt=1, division=96):
+    head = b"MThd" + (6).to_bytes(4, "big") + fmt.to_bytes(2, "big") + len(tracks).to_bytes(2, "big")
+    head += division.to_bytes(2, "big")
+    return head + b"".join(b"MTrk" + len(t).to_bytes(4, "big") + t for t in tracks)
+
+
+EOT = b"\x00\xff\x2f\x00"
+NOTES = b"\x00\x90\x3c\x40\x60\x80\x3c\x00\x00\xff\x51\x03\x07\xa1\x20" + EOT
+
+
+def text_meta(t, s):
+    return b"\x00\xff" + bytes([t]) + varlen(len(s)) + s
+
+
+FILES = {
+    "clean.mid": smf(NOTES, b"\x00\xc0\x05\x10\xb0\x07\x64" + EOT),
+    "joined.mid": smf(NOTES) + smf(NOTES, NOTES),
+    "high-data-bytes.mid": smf(b"\x00\x90\x3c\xc8\x10\xb0\x87\x10\x10\xe0\x00\xff" + EOT),
+    "text-types.mid": smf(b"".join(text_meta(t, b"type %d \xe9" % t) for t in range(1, 16)) + EOT),
+    "cut-off.mid": smf(NOTES, NOTES)[:-9],
+    "no-end-of-track.mid": smf(NOTES[:-4], fmt=0),
+    "key-outside.mid": smf(b"\x00\xff\x59\x02\x09\x00" + EOT),
+    "split-sysex.mid": smf(b"\x00\xf0\x03\x43\x12\x00\x10\xf7\x02\x40\xf7" + EOT),
+    "not-midi.mid": b"RIFF\x10\x00\x00\x00RMIDdata",
+    "README": b"These files were collected from many places.\n",
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    os.makedirs(sys.argv[1], exist_ok=True)
+    for name, data in FILES.items():
+        with open(os.path.join(sys.argv[1], name), "wb") as f:
+            f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
