@@ -39,6 +39,7 @@ static long bufsiz = 0; // usable size of buffer
 static long buflen = 0; // bytes of the current data field
 
 static int err_cont = 0; // inside a track block: an error abandons the record
+static bool Tracks_missing = false; // the input ended before an announced track
 struct erjump {};        // thrown to the resume point of the track loop
 
 // Largest number a variable-length quantity of 4 bytes holds.
@@ -500,10 +501,9 @@ int mywritetrack(int)
     if (tok == TOK_EOF) {
         // The file still holds the tracks its header announces: this one and
         // any later ones stay empty, and only the first is reported.
-        static bool reported = false;
-        if (!reported)
+        if (!Tracks_missing)
             report_at("Missing MTrk");
-        reported = true;
+        Tracks_missing = true;
         return -1;
     }
     if (tok != MTRK)
@@ -544,6 +544,7 @@ int mywritetrack(int)
 void translate()
 {
     err_cont = 0;
+    Tracks_missing = false;
     int tok;
     while ((tok = yylex()) == EOL) { // blank lines before the header
     }
