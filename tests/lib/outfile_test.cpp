@@ -60,6 +60,18 @@ mode_t mode_of(const std::string &path)
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// A whole good run: open, write `text`, commit, close; the commit's result.
+int write_through(const std::string &name, const char *text)
+{
+    FILE *f = outfile_open(name.c_str(), "w");
+    if (f == nullptr)
+        return -2;
+    std::fputs(text, f);
+    int r = outfile_commit(f);
+    std::fclose(f);
+    return r;
+}
+
 TEST(Outfile, ReplacesTheTargetOnlyAtCommitKeepingItsMode)
 {
     std::string dir = folder(), target = dir + "/song.mid";
@@ -82,11 +94,7 @@ TEST(Outfile, NewFileGetsTheUsualMode)
 {
     std::string dir = folder(), target = dir + "/new.txt";
     mode_t mask = umask(022);
-    FILE *f = outfile_open(target.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("x", f);
-    EXPECT_EQ(outfile_commit(f), 0);
-    std::fclose(f);
+    EXPECT_EQ(write_through(target, "x"), 0);
     umask(mask);
     EXPECT_EQ(slurp(target), "x");
     EXPECT_EQ(mode_of(target), 0644u);
@@ -98,11 +106,7 @@ TEST(Outfile, SymbolicLinkStaysALink)
     std::string dir = folder(), real = dir + "/real.mid", link = dir + "/link.mid";
     spit(real, "old", 0600);
     ASSERT_EQ(symlink("real.mid", link.c_str()), 0);
-    FILE *f = outfile_open(link.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("new", f);
-    EXPECT_EQ(outfile_commit(f), 0);
-    std::fclose(f);
+    EXPECT_EQ(write_through(link, "new"), 0);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -143,11 +147,7 @@ TEST(Outfile, FailedRunLeavesTheTargetAndNoTemporaryFile)
 
 TEST(Outfile, DevicesAreWrittenDirectly)
 {
-    FILE *f = outfile_open("/dev/null", "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("x", f);
-    EXPECT_EQ(outfile_commit(f), 0);
-    std::fclose(f);
+    EXPECT_EQ(write_through("/dev/null", "x"), 0);
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));

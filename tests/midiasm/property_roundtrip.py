@@ -17,16 +17,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from smf_bytes import smf, varlen  # noqa: E402
+
 OPTION_SETS = ["", "-m", "-n", "-v", "-t", "-f", "-f20", "-n -v -t -m -f30"]
-
-
-def varlen(v):
-    out = [v & 0x7F]
-    v >>= 7
-    while v:
-        out.insert(0, 0x80 | (v & 0x7F))
-        v >>= 7
-    return bytes(out)
 
 
 def data(rng, n=None, top=255):
@@ -105,7 +99,7 @@ def track(rng, running):
             body = data(rng)
             event(b"\xf7" + varlen(len(body)) + body)
     event(b"\xff\x2f\x00")
-    return b"MTrk" + len(out).to_bytes(4, "big") + bytes(out)
+    return bytes(out)
 
 
 def midi_file(rng):
@@ -113,9 +107,7 @@ def midi_file(rng):
     ntrks = rng.randrange(1, 4)
     division = rng.choice([96, 480, 1, 0x7FFF, 0, 0xE728, 0xE250, 0x8001])
     running = rng.random() < 0.5
-    head = b"MThd" + (6).to_bytes(4, "big") + fmt.to_bytes(2, "big") + ntrks.to_bytes(2, "big")
-    head += division.to_bytes(2, "big")
-    return head + b"".join(track(rng, running) for _ in range(ntrks))
+    return smf([track(rng, running) for _ in range(ntrks)], fmt, division)
 
 
 def run(cmd, data_in):

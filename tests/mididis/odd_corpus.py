@@ -12,20 +12,13 @@ usage: odd_corpus.py FOLDER
 import os
 import sys
 
-
-def varlen(v):
-    out = [v & 0x7F]
-    v >>= 7
-    while v:
-        out.insert(0, 0x80 | (v & 0x7F))
-        v >>= 7
-    return bytes(out)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from smf_bytes import smf as smf_of, varlen  # noqa: E402
 
 
 def smf(*tracks, fmt=1, division=96):
-    head = b"MThd" + (6).to_bytes(4, "big") + fmt.to_bytes(2, "big") + len(tracks).to_bytes(2, "big")
-    head += division.to_bytes(2, "big")
-    return head + b"".join(b"MTrk" + len(t).to_bytes(4, "big") + t for t in tracks)
+    return smf_of(tracks, fmt, division)
+
 
 
 EOT = b"\x00\xff\x2f\x00"
