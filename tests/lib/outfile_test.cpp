@@ -20,13 +20,19 @@
 
 namespace {
 
-// A fresh folder for each test: ctest runs them in parallel.
-std::string folder()
-{
-    std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-    std::string tmpl = base + "/outfile-test-XXXXXX";
-    return mkdtemp(tmpl.data()) != nullptr ? tmpl : "";
-}
+// A fresh folder for each test (ctest runs them in parallel), removed with
+// all it holds at the end of the test.
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+        std::string tmpl = base + "/outfile-test-XXXXXX";
+        if (mkdtemp(tmpl.data()) != nullptr)
+            path = tmpl;
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
 
 std::set<std::string> names(const std::string &dir)
 {
@@ -54,10 +60,12 @@ void spit(const std::string &path, const std::string &text, mode_t mode)
     chmod(path.c_str(), mode);
 }
 
-mode_t mode_of(const std::string &path)
+void expect_file(const std::string &path, const std::string &text, mode_t mode)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(slurp(path), text);
+    EXPECT_EQ(st.st_mode & 07777, mode);
 }
 
 // A whole good run: open, write `text`, commit, close; the commit's result.
@@ -72,53 +80,60 @@ int write_through(const std::string &name, const char *text)
     return r;
 }
 
+// Makes `target` an old file of `mode` and starts writing `text` over it.
+FILE *start_over(const std::string &target, mode_t mode, const char *text)
+{
+    spit(target, "old", mode);
+    FILE *f = outfile_open(target.c_str(), "wb");
+    if (f != nullptr) {
+        std::fputs(text, f);
+        std::fflush(f);
+    }
+    return f;
+}
+
 TEST(Outfile, ReplacesTheTargetOnlyAtCommitKeepingItsMode)
 {
-    std::string dir = folder(), target = dir + "/song.mid";
-    spit(target, "old", 0640);
-    FILE *f = outfile_open(target.c_str(), "wb");
+    Folder tmp;
+    std::string dir = tmp.path, target = dir + "/song.mid";
+    FILE *f = start_over(target, 0640, "new bytes");
     ASSERT_NE(f, nullptr);
-    std::fputs("new bytes", f);
-    std::fflush(f);
     EXPECT_EQ(slurp(target), "old");
     EXPECT_EQ(names(dir).size(), 2u); // the target and the temporary file beside it
     EXPECT_EQ(outfile_commit(f), 0);
     std::fclose(f);
-    EXPECT_EQ(slurp(target), "new bytes");
-    EXPECT_EQ(mode_of(target), 0640u);
+    expect_file(target, "new bytes", 0640);
     EXPECT_EQ(names(dir), std::set<std::string>{"song.mid"});
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Outfile, NewFileGetsTheUsualMode)
 {
-    std::string dir = folder(), target = dir + "/new.txt";
+    Folder tmp;
+    std::string dir = tmp.path, target = dir + "/new.txt";
     mode_t mask = umask(022);
     EXPECT_EQ(write_through(target, "x"), 0);
     umask(mask);
-    EXPECT_EQ(slurp(target), "x");
-    EXPECT_EQ(mode_of(target), 0644u);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    expect_file(target, "x", 0644);
 }
 
 TEST(Outfile, SymbolicLinkStaysALink)
 {
-    std::string dir = folder(), real = dir + "/real.mid", link = dir + "/link.mid";
+    Folder tmp;
+    std::string dir = tmp.path, real = dir + "/real.mid", link = dir + "/link.mid";
     spit(real, "old", 0600);
     ASSERT_EQ(symlink("real.mid", link.c_str()), 0);
     EXPECT_EQ(write_through(link, "new"), 0);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(slurp(real), "new");
-    EXPECT_EQ(mode_of(real), 0600u);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    expect_file(real, "new", 0600);
 }
 
 // Any end but the commit: an exit, or a signal that ends the process.
 TEST(Outfile, FailedRunLeavesTheTargetAndNoTemporaryFile)
 {
-    std::string dir = folder(), target = dir + "/keep.mid", fresh = dir + "/fresh.mid";
+    Folder tmp;
+    std::string dir = tmp.path, target = dir + "/keep.mid", fresh = dir + "/fresh.mid";
     spit(target, "old", 0644);
     for (int how = 0; how < 3; how++) {
         for (const std::string &name : {target, fresh}) {
@@ -142,7 +157,6 @@ TEST(Outfile, FailedRunLeavesTheTargetAndNoTemporaryFile)
         EXPECT_EQ(slurp(target), "old") << how;
         EXPECT_EQ(names(dir), std::set<std::string>{"keep.mid"}) << how;
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Outfile, DevicesAreWrittenDirectly)
@@ -155,17 +169,16 @@ TEST(Outfile, DevicesAreWrittenDirectly)
 
 TEST(Outfile, FailedWriteIsNotCommitted)
 {
-    std::string dir = folder(), target = dir + "/t";
-    spit(target, "old", 0644);
-    FILE *f = outfile_open(target.c_str(), "w");
+    Folder tmp;
+    std::string dir = tmp.path, target = dir + "/t";
+    FILE *f = start_over(target, 0644, "new");
     ASSERT_NE(f, nullptr);
-    std::fputs("new", f);
     close(fileno(f)); // every later write fails
+    std::fputs("more", f);
     EXPECT_EQ(outfile_commit(f), -1);
     std::fclose(f);
     EXPECT_EQ(slurp(target), "old");
     EXPECT_EQ(names(dir), std::set<std::string>{"t"});
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Outfile, FolderThatCannotBeWrittenIsNull)
