@@ -252,7 +252,7 @@ TEST_F(Writer, PipeGetsTheBytesOfAFile)
             for (long i = 0; i < count; i++)
                 mf_w_midi_event(1, 0x90, 0, d, 2);
         };
-        std::string file = write_one(Body);
+        Bytes file = write_one(Body);
         std::fclose(Out);
 
         int fds[2];
@@ -265,14 +265,14 @@ TEST_F(Writer, PipeGetsTheBytesOfAFile)
         // the pipe on this thread afterwards, so keep it below a pipe's size.
         mfwrite(0, 2, 96, w);
         std::fclose(w);
-        std::string piped;
+        Bytes piped;
         for (int c; (c = std::getc(r)) != EOF;)
-            piped += (char)c;
+            piped.push_back((unsigned char)c);
         std::fclose(r);
-        std::string second = file.substr(HEADER_0_1_96.size());
-        std::string expect = file;
+        Bytes second(file.begin() + 14, file.end()); // the track chunk, after the header
+        Bytes expect = file;
         expect[11] = 2; // the header's track count
-        EXPECT_EQ(piped, expect + second) << n << " events";
+        EXPECT_EQ(piped, cat(expect, second)) << n << " events";
         Out = std::tmpfile();
     }
 }

@@ -360,13 +360,13 @@ TEST(Driver, FailedRunKeepsTheTextFile)
     for (const char *in : {".bad", ".cut"}) {
         Result r = sh(Exe + " " + scratch(in) + " " + out);
         EXPECT_EQ(r.status, 1) << in;
-        EXPECT_EQ(readfile(out), "old") << in;
+        EXPECT_EQ(slurp(out), "old") << in;
         EXPECT_EQ(sh("ls -a | grep -c '^\\." + out + "'").out, "0\n") << in;
     }
     writefile(scratch(".mid"), NoteOn);
     Result r = sh(Exe + " " + scratch(".mid") + " " + out);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(readfile(out).substr(0, 12), "MFile 0 1 96");
+    EXPECT_EQ(slurp(out).substr(0, 12), "MFile 0 1 96");
     struct stat st;
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
