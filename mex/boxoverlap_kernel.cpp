@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boxoverlap_kernel: [area, norm] = boxoverlap_kernel(left A, right A,
 // upper A, lower A, left B, right B, upper B, lower B, trace) compares every
 // axis-aligned rectangle of set A with every one of set B and returns the
@@ -5,7 +6,7 @@
 // area of the larger of the two rectangles. With trace non-zero it prints one
 // line per overlapping pair, in storage order. For MATLAB callers that match
 // detected regions (boxes in time and frequency, say) against references.
-#include "mexapi.h"
+#include "host.h"
 
 namespace {
 
@@ -14,70 +15,45 @@ enum {
     IN_LEFT_B, IN_RIGHT_B, IN_UPPER_B, IN_LOWER_B,
     IN_TRACE, IN_COUNT
 };
-enum { OUT_AREA, OUT_NORM, OUT_MAX };
+enum { OUT_AREA, OUT_NORM, OUT_COUNT };
+
+const char *const ErrInputs = "Exactly nine input arguments expected.";
+const char *const ErrOutputs = "At most two output arguments expected.";
+const char *const ErrClass = "Every input must be a full double array.";
+const char *const ErrInputSize = "An input has too many elements.";
+const char *const ErrShortA = "Every edge list of set A must hold as many values as the larger dimension of its left edges.";
+const char *const ErrShortB = "Every edge list of set B must hold as many values as the larger dimension of its left edges.";
+const char *const ErrTrace = "The trace switch must not be empty.";
+const char *const ErrResultSize = "Result would have too many elements.";
+const char *const ErrAlloc = "Unable to allocate space for output.";
 
 // Set A's value is always the first operand, so a NaN takes set B's value.
 inline double minab(double a, double b) { return a < b ? a : b; }
 inline double maxab(double a, double b) { return a > b ? a : b; }
 
-long long larger_dim(const mxArray *a)
+long long larger_dim(host_arg a)
 {
-    long long m = static_cast<long long>(mxGetM(a));
-    long long n = static_cast<long long>(mxGetN(a));
+    const long long m = host_rows(a), n = host_cols(a);
     return m > n ? m : n;
 }
 
-} // namespace
+// One edge list, read with its own step.
+struct edges {
+    const double *p;
+    long long step;
+    double operator[](long long i) const { return p[i * step]; }
+};
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+edges edge_list(const host_call &h, int i)
 {
-    if (nrhs != IN_COUNT)
-        mexErrMsgTxt("Exactly nine input arguments expected.");
-    if (nlhs > OUT_MAX)
-        mexErrMsgTxt("At most two output arguments expected.");
-    for (int i = 0; i < IN_COUNT; ++i)
-        if (!mexapi_is_full_double(prhs[i]))
-            mexErrMsgTxt("Every input must be a full double array.");
-    for (int i = 0; i < IN_COUNT; ++i)
-        if (mexapi_numel(prhs[i]) > MEXAPI_MAX_ELEMENTS)
-            mexErrMsgTxt("An input has too many elements.");
+    const host_view v = host_real(host_in(h, i));
+    return {v.p, v.step};
+}
 
-    long long na = larger_dim(prhs[IN_LEFT_A]);
-    long long nb = larger_dim(prhs[IN_LEFT_B]);
-    for (int i = IN_LEFT_A; i <= IN_LOWER_A; ++i)
-        if (mexapi_numel(prhs[i]) < na)
-            mexErrMsgTxt("Every edge list of set A must hold as many values as the larger dimension of its left edges.");
-    for (int i = IN_LEFT_B; i <= IN_LOWER_B; ++i)
-        if (mexapi_numel(prhs[i]) < nb)
-            mexErrMsgTxt("Every edge list of set B must hold as many values as the larger dimension of its left edges.");
-    if (na > 0 && nb > 0 && mexapi_numel(prhs[IN_TRACE]) < 1)
-        mexErrMsgTxt("The trace switch must not be empty.");
-    if (na * nb > MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("Result would have too many elements.");
-
-    const int ina = static_cast<int>(na), inb = static_cast<int>(nb);
-    plhs[OUT_AREA] = mxCreateDoubleMatrix_700(ina, inb, mxREAL);
-    if (!plhs[OUT_AREA])
-        mexErrMsgTxt("Unable to allocate space for output.");
-    // The second result exists only when the caller asked for it.
-    const bool want_norm = nlhs >= 2;
-    if (want_norm) {
-        plhs[OUT_NORM] = mxCreateDoubleMatrix_700(ina, inb, mxREAL);
-        if (!plhs[OUT_NORM])
-            mexErrMsgTxt("Unable to allocate space for output.");
-    }
-    if (na == 0 || nb == 0)
-        return;
-
-    const double *la = mxGetPr(prhs[IN_LEFT_A]), *ra = mxGetPr(prhs[IN_RIGHT_A]);
-    const double *ua = mxGetPr(prhs[IN_UPPER_A]), *da = mxGetPr(prhs[IN_LOWER_A]);
-    const double *lb = mxGetPr(prhs[IN_LEFT_B]), *rb = mxGetPr(prhs[IN_RIGHT_B]);
-    const double *ub = mxGetPr(prhs[IN_UPPER_B]), *db = mxGetPr(prhs[IN_LOWER_B]);
-    const double *trace = mxGetPr(prhs[IN_TRACE]);
-    double *area_out = mxGetPr(plhs[OUT_AREA]);
-    double *norm_out = want_norm ? mxGetPr(plhs[OUT_NORM]) : nullptr;
-    mexapi_advise_huge_pages(area_out, na * nb);
-
+// Fills area (and norm, when not null) for na x nb pairs; both zero on entry.
+void overlaps(double *area_out, double *norm_out, long long na, long long nb, edges la, edges ra,
+              edges ua, edges da, edges lb, edges rb, edges ub, edges db, double trace)
+{
     for (long long j = 0; j < nb; ++j) {
         const double lbj = lb[j], rbj = rb[j], ubj = ub[j], dbj = db[j];
         double *acol = area_out + j * na;
@@ -106,9 +82,58 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
             const double norm = ratio_a < ratio_b ? ratio_a : ratio_b;
             if (norm_out)
                 norm_out[j * na + i] = norm;
-            if (trace[0] != 0)
-                mexPrintf("j=%d,i=%d,overlap=%5.3f, norm=%5.3f\n", static_cast<int>(j),
-                          static_cast<int>(i), area, norm);
+            if (trace != 0)
+                host_printf("j=%d,i=%d,overlap=%5.3f, norm=%5.3f\n", static_cast<int>(j),
+                            static_cast<int>(i), area, norm);
         }
     }
 }
+
+void gateway(host_call &h)
+{
+    if (host_nin(h) != IN_COUNT)
+        host_fail(h, ErrInputs);
+    if (host_nout(h) > OUT_COUNT)
+        host_fail(h, ErrOutputs);
+    for (int i = 0; i < IN_COUNT; ++i)
+        if (!host_is_full_double(host_in(h, i)))
+            host_fail(h, ErrClass);
+    for (int i = 0; i < IN_COUNT; ++i)
+        if (host_numel(host_in(h, i)) > HOST_MAX_ELEMENTS)
+            host_fail(h, ErrInputSize);
+
+    const long long na = larger_dim(host_in(h, IN_LEFT_A));
+    const long long nb = larger_dim(host_in(h, IN_LEFT_B));
+    for (int i = IN_LEFT_A; i <= IN_LOWER_A; ++i)
+        if (host_numel(host_in(h, i)) < na)
+            host_fail(h, ErrShortA);
+    for (int i = IN_LEFT_B; i <= IN_LOWER_B; ++i)
+        if (host_numel(host_in(h, i)) < nb)
+            host_fail(h, ErrShortB);
+    if (na > 0 && nb > 0 && host_numel(host_in(h, IN_TRACE)) < 1)
+        host_fail(h, ErrTrace);
+    if (na * nb > HOST_MAX_ELEMENTS)
+        host_fail(h, ErrResultSize);
+
+    host_out area;
+    if (!host_new_real(h, OUT_AREA, na, nb, &area))
+        host_fail(h, ErrAlloc);
+    // The second result exists only when the caller asked for it.
+    host_out norm = {nullptr, 1};
+    if (host_nout(h) > OUT_NORM && !host_new_real(h, OUT_NORM, na, nb, &norm))
+        host_fail(h, ErrAlloc);
+    if (na == 0 || nb == 0)
+        return;
+
+    host_advise_huge_pages(area, na * nb);
+    // The trace switch is read once per overlapping pair; it cannot change
+    // within the call, so its first element is read here.
+    overlaps(area.p, norm.p, na, nb, edge_list(h, IN_LEFT_A), edge_list(h, IN_RIGHT_A),
+             edge_list(h, IN_UPPER_A), edge_list(h, IN_LOWER_A), edge_list(h, IN_LEFT_B),
+             edge_list(h, IN_RIGHT_B), edge_list(h, IN_UPPER_B), edge_list(h, IN_LOWER_B),
+             host_real(host_in(h, IN_TRACE)).p[0]);
+}
+
+} // namespace
+
+HOST_MODULE(boxoverlap_kernel, gateway)

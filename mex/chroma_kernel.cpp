@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chroma_kernel: extension module for MATLAB and GNU Octave that folds an
 // instantaneous-frequency spectrogram into a chromagram. For every frame it adds
 // the weight of each bin that carries a frequency estimate to the row of the
@@ -16,11 +17,11 @@
 // they take part neither in the tuning estimate nor in the folding. Whole chroma
 // numbers below zero (frequencies near or below 27.5 Hz) fold into rows 0 to
 // B - 1 like any other, so a frame's weight always stays in its own column.
-#include "mexapi.h"
+#include "host.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <new>
+#include <vector>
 
 #if !defined(CHROMA_REVISION_CURRENT) && !defined(CHROMA_REVISION_EARLIER)
 #if defined(__linux__) && defined(__i386__)
@@ -33,204 +34,189 @@
 #error "Define only one of CHROMA_REVISION_CURRENT and CHROMA_REVISION_EARLIER."
 #endif
 
-enum { IN_I, IN_S, IN_B, IN_OFFSET };
-enum { OUT_C, OUT_OFFSET };
+namespace {
+
+enum { IN_I, IN_S, IN_B, IN_OFFSET, IN_COUNT };
+enum { OUT_C, OUT_OFFSET, OUT_COUNT };
+
+const char *const ErrInputs = "Wrong number of inputs.";
+const char *const ErrIClass = "I must be a full double matrix.";
+const char *const ErrSClass = "S must be a full double matrix.";
+const char *const ErrBClass = "B must be a non-empty double value.";
+const char *const ErrOffsetClass = "offset must be a full double matrix.";
+const char *const ErrSizes = "Sizes of argument one and two do not match.";
+const char *const ErrTooBig = "I and S must have fewer than 2^31 elements.";
+const char *const ErrBLow = "B must be at least 1.";
+const char *const ErrCTooBig = "The chromagram must have fewer than 2^31 elements.";
+const char *const ErrAlloc = "Unable to allocate space for output matrix.";
+const char *const ErrWork = "Unable to allocate work memory.";
+
+// What the two revisions of the interface differ in, and nothing else: the
+// argument and result counts, the deviation histogram's cells, the offset a
+// cell stands for, and the rounding after the correction.
+#ifdef CHROMA_REVISION_CURRENT
+const int MaxInputs = IN_COUNT, MaxOutputs = OUT_COUNT;
+const char *const ErrOutputs = "One or two outputs required.";
+const int Cells = 101;
+// Cell k holds deviations d in [(k - 50.5)/100, (k - 49.5)/100).
+inline int deviation_cell(double x) { return static_cast<int>(std::floor((x - std::floor(0.5 + x)) * 100 + 50.5)); }
+inline double cell_offset(int best) { return best / 100.0 - 0.5; }
+inline double corrected(double v, double off) { return std::floor((v - off) + 0.5); }
+#else
+const int MaxInputs = IN_OFFSET, MaxOutputs = OUT_OFFSET;
+const char *const ErrOutputs = "Exactly one output required.";
+const int Cells = 100;
+// Cell k holds deviations in [k/100 - 0.5, (k + 1)/100 - 0.5); the offset is
+// the centre of the fullest cell, and it is always estimated.
+inline int deviation_cell(double x)
+{
+    const double t = x + 0.5;
+    return static_cast<int>(std::floor(100 * (t - std::floor(t))));
+}
+inline double cell_offset(int best) { return (best + 0.5) / 100 - 0.5; }
+inline double corrected(double v, double off) { return std::floor(v + (0.5 - off)); }
+#endif
 
 // Every non-zero value v becomes its number of octaves above 27.5 Hz.
-static void hz2octs(double *v, int n)
+void hz2octs(double *v, int n)
 {
     for (int k = 0; k < n; k++)
         if (v[k] != 0)
             v[k] = std::log(v[k] * 0.03636363636363636) / 0.6931471805599453;
 }
 
-#ifdef CHROMA_REVISION_CURRENT
-// Turns octaves into chroma positions, estimates the tuning offset from a
-// 101-cell histogram of deviations (unless one is supplied) and rounds every
-// position to its whole chroma number after the correction. Positions that are
-// not finite have no cell and are left as they are.
-static double quantize(double *v, const double *I, int n, int B, int offset_given, double offset)
+// Turns octaves into chroma positions, estimates the tuning offset from the
+// histogram of deviations (unless one is supplied) and rounds every position
+// to its whole chroma number after the correction. Positions that are not
+// finite have no cell and are left as they are. Returns the offset used.
+double quantize(double *v, host_view I, int n, int B, int offset_given, double offset)
 {
-    int hist[101];
-    std::memset(hist, 0, sizeof hist);
-    double Bd = B;
+    int hist[Cells] = {};
+    const double Bd = B;
     for (int k = 0; k < n; k++) {
-        if (I[k] == 0)
+        if (I.p[k * I.step] == 0)
             continue;
-        double x = Bd * v[k];
+        const double x = Bd * v[k];
         v[k] = x;
         if (!std::isfinite(x))
             continue;
-        double d = x - std::floor(0.5 + x);
-        int cell = (int)std::floor(d * 100 + 50.5);
-        // d lies in [-0.5, 0.5); the clamp only guards against rounding at the ends.
+        int cell = deviation_cell(x);
+        // The deviation lies in [-0.5, 0.5); the clamp only guards against
+        // rounding at the ends.
         if (cell < 0)
             cell = 0;
-        if (cell > 100)
-            cell = 100;
+        if (cell > Cells - 1)
+            cell = Cells - 1;
         hist[cell]++;
     }
-    double off;
-    if (offset_given) {
-        off = offset;
-    } else {
+    double off = offset;
+    if (!offset_given) {
         int best = 0;
-        for (int c = 1; c <= 100; c++)
+        for (int c = 1; c < Cells; c++)
             if (hist[c] > hist[best])
                 best = c;
-        off = best / 100.0 - 0.5;
+        off = cell_offset(best);
     }
     for (int k = 0; k < n; k++)
         if (v[k] != 0)
-            v[k] = std::floor((v[k] - off) + 0.5);
+            v[k] = corrected(v[k], off);
     return off;
 }
-#else
-// Earlier revision: 100 cells of deviations, the offset is the centre of the
-// first fullest cell, and it is always estimated.
-static void quantize(double *v, const double *I, int n, int B)
-{
-    int hist[100];
-    std::memset(hist, 0, sizeof hist);
-    double Bd = B;
-    for (int k = 0; k < n; k++) {
-        if (I[k] == 0)
-            continue;
-        double x = Bd * v[k];
-        v[k] = x;
-        if (!std::isfinite(x))
-            continue;
-        double t = x + 0.5;
-        int cell = (int)std::floor(100 * (t - std::floor(t)));
-        if (cell < 0)
-            cell = 0;
-        if (cell > 99)
-            cell = 99;
-        hist[cell]++;
-    }
-    int best = 0;
-    for (int c = 1; c < 100; c++)
-        if (hist[c] > hist[best])
-            best = c;
-    double off = (best + 0.5) / 100 - 0.5;
-    for (int k = 0; k < n; k++)
-        if (v[k] != 0)
-            v[k] = std::floor(v[k] + (0.5 - off));
-}
-#endif
 
 // Adds S[k] to row (v[k] mod B) of column c for every entry with an estimate.
 // The remainder is taken in floating point (exact for whole numbers) and made
 // non-negative, so negative chroma numbers fold like positive ones and huge
 // ones need no integer conversion.
-static void fold(double *C, const double *v, const double *I, const double *S, int M, int N, int B)
+void fold(double *C, const double *v, host_view I, host_view S, int M, int N, int B)
 {
-    double Bd = B;
+    const double Bd = B;
     for (int c = 0; c < N; c++) {
-        double *Cc = C + (size_t)c * (size_t)B;
-        size_t base = (size_t)c * (size_t)M;
+        double *Cc = C + static_cast<long long>(c) * B;
+        const long long base = static_cast<long long>(c) * M;
         for (int r = 0; r < M; r++) {
-            size_t k = base + r;
-            if (I[k] == 0 || !std::isfinite(v[k]))
+            const long long k = base + r;
+            if (I.p[k * I.step] == 0 || !std::isfinite(v[k]))
                 continue;
             double row = std::fmod(v[k], Bd);
             if (row < 0)
                 row += Bd;
-            Cc[(int)row] += S[k];
+            Cc[static_cast<int>(row)] += S.p[k * S.step];
         }
     }
 }
 
-#ifdef CHROMA_REVISION_CURRENT
-// Fills C (B x N, zero on entry). Returns false when the work buffer cannot be had.
-static bool chromagram_IF(double *C, const double *I, const double *S, int M, int N, int B,
-                          double offset, int offset_given, double *offset_used)
-#else
-static bool chromagram_IF(double *C, const double *I, const double *S, int M, int N, int B)
-#endif
+// Fills C (B x N, zero on entry) and, when offset_used is not null, stores
+// the offset there. Returns null, or the message of the failure (the work
+// buffer cannot be had).
+const char *chromagram_IF(double *C, host_view I, host_view S, int M, int N, int B, double offset,
+                          int offset_given, double *offset_used)
 {
-    int n = M * N;
-    double *v = (double *)std::malloc((size_t)n * sizeof(double));
-    if (!v)
-        return false;
-    std::memcpy(v, I, (size_t)n * sizeof(double));
-    hz2octs(v, n);
-#ifdef CHROMA_REVISION_CURRENT
-    double off = quantize(v, I, n, B, offset_given, offset);
-    if (offset_used)
-        *offset_used = off;
-#else
-    quantize(v, I, n, B);
-#endif
-    fold(C, v, I, S, M, N, B);
-    std::free(v);
-    return true;
+    const int n = M * N;
+    try {
+        std::vector<double> v(static_cast<size_t>(n));
+        for (int k = 0; k < n; k++)
+            v[k] = I.p[k * I.step];
+        hz2octs(v.data(), n);
+        const double off = quantize(v.data(), I, n, B, offset_given, offset);
+        if (offset_used)
+            *offset_used = off;
+        fold(C, v.data(), I, S, M, N, B);
+    } catch (const std::bad_alloc &) {
+        return ErrWork;
+    }
+    return nullptr;
 }
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+void gateway(host_call &h)
 {
-#ifdef CHROMA_REVISION_CURRENT
-    if (nrhs != 3 && nrhs != 4)
-        mexErrMsgTxt("Wrong number of inputs.");
-    if (nlhs != 1 && nlhs != 2)
-        mexErrMsgTxt("One or two outputs required.");
-#else
-    if (nrhs != 3)
-        mexErrMsgTxt("Wrong number of inputs.");
-    if (nlhs != 1)
-        mexErrMsgTxt("Exactly one output required.");
-#endif
-    if (!mexapi_is_full_double(prhs[IN_I]))
-        mexErrMsgTxt("I must be a full double matrix.");
-    if (!mexapi_is_full_double(prhs[IN_S]))
-        mexErrMsgTxt("S must be a full double matrix.");
-    if (!mexapi_is_full_double(prhs[IN_B]) || mxGetNumberOfElements(prhs[IN_B]) < 1)
-        mexErrMsgTxt("B must be a non-empty double value.");
-#ifdef CHROMA_REVISION_CURRENT
-    if (nrhs == 4 && !mexapi_is_full_double(prhs[IN_OFFSET]))
-        mexErrMsgTxt("offset must be a full double matrix.");
-#endif
-    if (mxGetM(prhs[IN_S]) != mxGetM(prhs[IN_I]) || mxGetN(prhs[IN_S]) != mxGetN(prhs[IN_I]))
-        mexErrMsgTxt("Sizes of argument one and two do not match.");
-    if (mexapi_numel(prhs[IN_I]) > MEXAPI_MAX_ELEMENTS || (long long)mxGetM(prhs[IN_I]) > MEXAPI_MAX_ELEMENTS ||
-        (long long)mxGetN(prhs[IN_I]) > MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("I and S must have fewer than 2^31 elements.");
-    int M = (int)mxGetM(prhs[IN_I]);
-    int N = (int)mxGetN(prhs[IN_I]);
+    const int nin = host_nin(h), nout = host_nout(h);
+    if (nin < IN_OFFSET || nin > MaxInputs)
+        host_fail(h, ErrInputs);
+    if (nout < 1 || nout > MaxOutputs)
+        host_fail(h, ErrOutputs);
+    const host_arg Ia = host_in(h, IN_I), Sa = host_in(h, IN_S), Ba = host_in(h, IN_B);
+    if (!host_is_full_double(Ia))
+        host_fail(h, ErrIClass);
+    if (!host_is_full_double(Sa))
+        host_fail(h, ErrSClass);
+    if (!host_is_scalar_double(Ba))
+        host_fail(h, ErrBClass);
+    if (nin > IN_OFFSET && !host_is_full_double(host_in(h, IN_OFFSET)))
+        host_fail(h, ErrOffsetClass);
+    if (!host_same_size(Ia, Sa))
+        host_fail(h, ErrSizes);
+    if (!host_fits_index(Ia))
+        host_fail(h, ErrTooBig);
+    const int M = static_cast<int>(host_rows(Ia));
+    const int N = static_cast<int>(host_cols(Ia));
 
-#ifdef CHROMA_REVISION_CURRENT
-    int offset_given = nrhs == 4 && mxGetNumberOfElements(prhs[IN_OFFSET]) > 0;
-    double offset = offset_given ? mxGetPr(prhs[IN_OFFSET])[0] : 0.0;
-#endif
+    const int offset_given = nin > IN_OFFSET && host_numel(host_in(h, IN_OFFSET)) > 0;
+    const double offset = offset_given ? host_real(host_in(h, IN_OFFSET)).p[0] : 0.0;
 
     // B is truncated toward zero; below 1 there is no pitch class to fold into.
-    double Bval = mxGetScalar(prhs[IN_B]);
+    const double Bval = host_scalar(Ba);
     if (!(Bval >= 1))
-        mexErrMsgTxt("B must be at least 1.");
-    if (Bval >= (double)MEXAPI_MAX_ELEMENTS + 1 ||
-        std::trunc(Bval) * N > (double)MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("The chromagram must have fewer than 2^31 elements.");
-    int B = (int)Bval;
+        host_fail(h, ErrBLow);
+    if (Bval >= static_cast<double>(HOST_MAX_ELEMENTS) + 1 ||
+        std::trunc(Bval) * N > static_cast<double>(HOST_MAX_ELEMENTS))
+        host_fail(h, ErrCTooBig);
+    const int B = static_cast<int>(Bval);
 
-    plhs[OUT_C] = mxCreateDoubleMatrix_700(B, N, mxREAL);
-    if (!plhs[OUT_C])
-        mexErrMsgTxt("Unable to allocate space for output matrix.");
+    host_out C;
+    if (!host_new_real(h, OUT_C, B, N, &C))
+        host_fail(h, ErrAlloc);
     if (M == 0 || N == 0)
         return;
 
-#ifdef CHROMA_REVISION_CURRENT
-    double *offset_used = 0;
-    if (nlhs == 2) {
-        plhs[OUT_OFFSET] = mxCreateDoubleMatrix_700(1, 1, mxREAL);
-        if (!plhs[OUT_OFFSET])
-            mexErrMsgTxt("Unable to allocate space for output matrix.");
-        offset_used = mxGetPr(plhs[OUT_OFFSET]);
-    }
-    bool ok = chromagram_IF(mxGetPr(plhs[OUT_C]), mxGetPr(prhs[IN_I]), mxGetPr(prhs[IN_S]), M, N, B,
-                            offset, offset_given, offset_used);
-#else
-    bool ok = chromagram_IF(mxGetPr(plhs[OUT_C]), mxGetPr(prhs[IN_I]), mxGetPr(prhs[IN_S]), M, N, B);
-#endif
-    if (!ok)
-        mexErrMsgTxt("Unable to allocate work memory.");
+    host_out used = {nullptr, 1};
+    if (nout > OUT_OFFSET && !host_new_real(h, OUT_OFFSET, 1, 1, &used))
+        host_fail(h, ErrAlloc);
+    const char *err = chromagram_IF(C.p, host_real(Ia), host_real(Sa), M, N, B, offset,
+                                    offset_given, used.p);
+    if (err)
+        host_fail(h, err);
 }
+
+} // namespace
+
+HOST_MODULE(chroma_kernel, gateway)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // instfreq_kernel: [I, S] = instfreq_kernel(x, Nf, W, H, SR, K) is the numeric
 // core of an instantaneous-frequency spectrogram for MATLAB callers. It cuts
 // the signal x into frames of W samples every H samples, windows each frame
@@ -8,7 +9,7 @@
 // Frames go to "fft" in blocks: one call per block of n frames on an
 // Nf x 2n real matrix holding the A and B column of each frame, n chosen so
 // that the block and its transform stay within INSTFREQ_BLOCK_BYTES.
-#include "mexapi.h"
+#include "host.h"
 
 #include <cmath>
 #include <new>
@@ -31,6 +32,15 @@ const char *const ErrInputs = "Exactly six input arguments expected.";
 const char *const ErrOutputs = "Exactly two output arguments expected.";
 const char *const ErrAlloc = "Unable to allocate space for output.";
 const char *const ErrFft = "Error calling fft command.";
+const char *const ErrWork = "Unable to allocate work memory.";
+const char *const ErrSignalClass = "The signal must be a full double array.";
+const char *const ErrSignalSize = "The signal has too many elements.";
+const char *const ErrNf = "Nf must be at least 1.";
+const char *const ErrW = "W must be at least 1.";
+const char *const ErrH = "H must be at least 1.";
+const char *const ErrK = "K must lie between 0 and Nf.";
+const char *const ErrShort = "The signal must hold at least W samples.";
+const char *const ErrResultSize = "The results would have too many elements.";
 
 // Messages per scalar argument, by position.
 const char *const ScalarClassMsg[IN_COUNT] = {
@@ -68,16 +78,15 @@ long long block_frames(int Nf, int F)
 
 // True when the transform of a block of n frames is usable: a full double
 // Nf x 2n matrix with a real block.
-bool usable_transform(const mxArray *t, int Nf, long long n)
+bool usable_transform(host_arg t, int Nf, long long n)
 {
-    return t && mxIsDouble(t) && !mxIsSparse(t) &&
-           static_cast<long long>(mxGetM(t)) == Nf &&
-           static_cast<long long>(mxGetN(t)) == 2 * n && mxGetPr(t);
+    return host_is_full_double(t) && host_rows(t) == Nf && host_cols(t) == 2 * n &&
+           host_real(t).p;
 }
 
 // The work of ifgram; its tables are std::vectors, released on every exit.
-const char *ifgram_frames(const double *x, int Nf, int W, int H, double SR, int K, int F,
-                          double *Iout, double *Sre, double *Sim)
+const char *ifgram_frames(host_view x, int Nf, int W, int H, double SR, int K, int F,
+                          host_out Iout, host_out Sre, host_out Sim)
 {
     std::vector<double> win(W), dwin(W), bf(K);
     for (int k = 0; k < W; ++k)
@@ -103,151 +112,152 @@ const char *ifgram_frames(const double *x, int Nf, int W, int H, double SR, int 
                                           : (static_cast<long long>(Nf) - e + s) % Nf);
 
     const long long nmax = block_frames(Nf, F);
-    mxArray *block = nullptr;
+    host_work block;
     long long block_n = 0;
     const char *err = nullptr;
     const size_t nf = static_cast<size_t>(Nf);
+    const long long xs = x.step;
     for (long long f0 = 0; f0 < F && !err; f0 += nmax) {
         const long long n = F - f0 < nmax ? F - f0 : nmax;
         if (n != block_n) {
             // Only the last block may be shorter; its buffer is made anew.
-            mxDestroyArray(block);
-            block = mxCreateDoubleMatrix_700(Nf, static_cast<int>(2 * n), mxREAL);
+            host_work_free(block);
             block_n = n;
-            if (!block) {
+            if (!host_work_new(block, Nf, 2 * n)) {
                 err = ErrAlloc;
                 break;
             }
         }
-        double *bp = mxGetPr(block);
+        double *bp = host_work_data(block);
         for (long long b = 0; b < n; ++b) {
-            const double *xf = x + (f0 + b) * static_cast<long long>(H) + first;
+            const double *xf = x.p + ((f0 + b) * static_cast<long long>(H) + first) * xs;
             const double *wf = win.data() + first;
             const double *dwf = dwin.data() + first;
             double *A = bp + 2 * b * nf;
             double *B = A + nf;
             for (int s = 0; s < used; ++s) {
-                B[pos[s]] = xf[s] * wf[s];
-                A[pos[s]] = xf[s] * dwf[s];
+                B[pos[s]] = xf[s * xs] * wf[s];
+                A[pos[s]] = xf[s * xs] * dwf[s];
             }
         }
-        mxArray *arg[1] = {block};
-        mxArray *res[1] = {nullptr};
-        if (mexCallMATLAB(1, res, 1, arg, "fft") != 0 || !usable_transform(res[0], Nf, n)) {
+        host_result res;
+        if (!host_fft(block, res) || !usable_transform(host_result_value(res), Nf, n)) {
             err = ErrFft;
         } else {
-            const double *tr = mxGetPr(res[0]);
-            const double *ti = mxGetPi(res[0]);   // null: a real transform
+            const host_view tr = host_real(host_result_value(res));
+            const host_view ti = host_imag(host_result_value(res));   // null: a real transform
             for (long long b = 0; b < n; ++b) {
-                const size_t ca = 2 * b * nf, cb = ca + nf;
-                const size_t out = static_cast<size_t>(f0 + b) * K;
+                const long long ca = 2 * b * Nf, cb = ca + Nf;
+                const long long out = (f0 + b) * K;
                 for (int j = 0; j < K; ++j) {
-                    const double Ar = tr[ca + j], Ai = ti ? ti[ca + j] : 0.0;
-                    const double Br = tr[cb + j], Bi = ti ? ti[cb + j] : 0.0;
+                    const double Ar = tr.p[(ca + j) * tr.step];
+                    const double Ai = ti.p ? ti.p[(ca + j) * ti.step] : 0.0;
+                    const double Br = tr.p[(cb + j) * tr.step];
+                    const double Bi = ti.p ? ti.p[(cb + j) * ti.step] : 0.0;
+                    double *Ij = Iout.p + (out + j) * Iout.step;
+                    double *Srj = Sre.p + (out + j) * Sre.step;
+                    double *Sij = Sim.p + (out + j) * Sim.step;
                     if (Br == 0 && Bi == 0) {
-                        Iout[out + j] = 0;
-                        Sre[out + j] = 0;
-                        Sim[out + j] = 0;
+                        *Ij = 0;
+                        *Srj = 0;
+                        *Sij = 0;
                     } else {
-                        Iout[out + j] = (Br * (Br * bf[j] + Ai) - (Ar - Bi * bf[j]) * Bi) /
-                                        ((Br * Br + Bi * Bi) * (2 * Pi));
-                        Sre[out + j] = Br * c;
-                        Sim[out + j] = -Bi * c;
+                        *Ij = (Br * (Br * bf[j] + Ai) - (Ar - Bi * bf[j]) * Bi) /
+                              ((Br * Br + Bi * Bi) * (2 * Pi));
+                        *Srj = Br * c;
+                        *Sij = -Bi * c;
                     }
                 }
             }
         }
-        mxDestroyArray(res[0]);
+        host_result_free(res);
     }
-    mxDestroyArray(block);
+    host_work_free(block);
     return err;
 }
 
 // Computes I (Iout) and S (Sre, Sim) for F frames of x. Returns null, or the
 // message of the failure; the caller reports it, so that every table of this
 // call has been released by then.
-const char *ifgram(const double *x, int Nf, int W, int H, double SR, int K, int F,
-                   double *Iout, double *Sre, double *Sim)
+const char *ifgram(host_view x, int Nf, int W, int H, double SR, int K, int F,
+                   host_out Iout, host_out Sre, host_out Sim)
 {
     try {
         return ifgram_frames(x, Nf, W, H, SR, K, F, Iout, Sre, Sim);
     } catch (const std::bad_alloc &) {
-        return "Unable to allocate work memory.";
+        return ErrWork;
     }
 }
 
-bool is_scalar_double(const mxArray *a)
-{
-    return mexapi_is_full_double(a) && mexapi_numel(a) >= 1;
-}
-
-// mxGetScalar truncated toward zero; false when that leaves the 32-bit range
+// host_scalar truncated toward zero; false when that leaves the 32-bit range
 // (NaN included).
-bool scalar_int(const mxArray *a, int *out)
+bool scalar_int(host_arg a, int *out)
 {
-    double v = std::trunc(mxGetScalar(a));
+    double v = std::trunc(host_scalar(a));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
         return false;
     *out = static_cast<int>(v);
     return true;
 }
 
-} // namespace
-
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+void gateway(host_call &h)
 {
-    if (nrhs != IN_COUNT)
-        mexErrMsgTxt(ErrInputs);
-    if (nlhs != OUT_COUNT)
-        mexErrMsgTxt(ErrOutputs);
+    if (host_nin(h) != IN_COUNT)
+        host_fail(h, ErrInputs);
+    if (host_nout(h) != OUT_COUNT)
+        host_fail(h, ErrOutputs);
 
-    const mxArray *xa = prhs[IN_X];
-    if (!mexapi_is_full_double(xa))
-        mexErrMsgTxt("The signal must be a full double array.");
+    const host_arg xa = host_in(h, IN_X);
+    if (!host_is_full_double(xa))
+        host_fail(h, ErrSignalClass);
     for (int i = IN_NF; i < IN_COUNT; ++i)
-        if (!is_scalar_double(prhs[i]))
-            mexErrMsgTxt(ScalarClassMsg[i]);
+        if (!host_is_scalar_double(host_in(h, i)))
+            host_fail(h, ScalarClassMsg[i]);
 
-    const long long L = mexapi_numel(xa);
-    if (L > MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("The signal has too many elements.");
+    const long long L = host_numel(xa);
+    if (L > HOST_MAX_ELEMENTS)
+        host_fail(h, ErrSignalSize);
     int Nf = 0, W = 0, H = 0, K = 0;
-    if (!scalar_int(prhs[IN_NF], &Nf))
-        mexErrMsgTxt(ScalarRangeMsg[IN_NF]);
-    if (!scalar_int(prhs[IN_W], &W))
-        mexErrMsgTxt(ScalarRangeMsg[IN_W]);
-    if (!scalar_int(prhs[IN_H], &H))
-        mexErrMsgTxt(ScalarRangeMsg[IN_H]);
-    if (!scalar_int(prhs[IN_K], &K))
-        mexErrMsgTxt(ScalarRangeMsg[IN_K]);
-    const double SR = mxGetScalar(prhs[IN_SR]);
+    if (!scalar_int(host_in(h, IN_NF), &Nf))
+        host_fail(h, ScalarRangeMsg[IN_NF]);
+    if (!scalar_int(host_in(h, IN_W), &W))
+        host_fail(h, ScalarRangeMsg[IN_W]);
+    if (!scalar_int(host_in(h, IN_H), &H))
+        host_fail(h, ScalarRangeMsg[IN_H]);
+    if (!scalar_int(host_in(h, IN_K), &K))
+        host_fail(h, ScalarRangeMsg[IN_K]);
+    const double SR = host_scalar(host_in(h, IN_SR));
     if (Nf < 1)
-        mexErrMsgTxt("Nf must be at least 1.");
+        host_fail(h, ErrNf);
     if (W < 1)
-        mexErrMsgTxt("W must be at least 1.");
+        host_fail(h, ErrW);
     if (H < 1)
-        mexErrMsgTxt("H must be at least 1.");
+        host_fail(h, ErrH);
     if (K < 0 || K > Nf)
-        mexErrMsgTxt("K must lie between 0 and Nf.");
+        host_fail(h, ErrK);
     if (L < W)
-        mexErrMsgTxt("The signal must hold at least W samples.");
+        host_fail(h, ErrShort);
     const int F = static_cast<int>((L - W) / H + 1);
-    if (static_cast<long long>(K) * F > MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("The results would have too many elements.");
+    const long long cells = static_cast<long long>(K) * F;
+    if (cells > HOST_MAX_ELEMENTS)
+        host_fail(h, ErrResultSize);
 
-    plhs[OUT_I] = mxCreateDoubleMatrix_700(K, F, mxREAL);
-    plhs[OUT_S] = mxCreateDoubleMatrix_700(K, F, mxCOMPLEX);
-    if (!plhs[OUT_I] || !plhs[OUT_S])
-        mexErrMsgTxt(ErrAlloc);
-    if (static_cast<long long>(K) * F == 0)
+    host_out I, Sre, Sim;
+    const bool made_i = host_new_real(h, OUT_I, K, F, &I);
+    const bool made_s = host_new_complex(h, OUT_S, K, F, &Sre, &Sim);
+    if (!made_i || !made_s)
+        host_fail(h, ErrAlloc);
+    if (cells == 0)
         return;
 
-    const long long cells = static_cast<long long>(K) * F;
-    mexapi_advise_huge_pages(mxGetPr(plhs[OUT_I]), cells);
-    mexapi_advise_huge_pages(mxGetPr(plhs[OUT_S]), cells);
-    mexapi_advise_huge_pages(mxGetPi(plhs[OUT_S]), cells);
-    const char *err = ifgram(mxGetPr(xa), Nf, W, H, SR, K, F, mxGetPr(plhs[OUT_I]),
-                             mxGetPr(plhs[OUT_S]), mxGetPi(plhs[OUT_S]));
+    host_advise_huge_pages(I, cells);
+    host_advise_huge_pages(Sre, cells);
+    host_advise_huge_pages(Sim, cells);
+    const char *err = ifgram(host_real(xa), Nf, W, H, SR, K, F, I, Sre, Sim);
     if (err)
-        mexErrMsgTxt(err);
+        host_fail(h, err);
 }
+
+} // namespace
+
+HOST_MODULE(instfreq_kernel, gateway)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pitchtrack_kernel: extension module for MATLAB and GNU Octave that turns the
 // instantaneous-frequency matrix I and the complex spectrum S of instfreq_kernel
 // into sparse pitch candidates. In every frame (column) it finds runs of
@@ -12,11 +13,12 @@
 // (Linux builds) and the variant rule (macOS x86-64 builds). Define
 // PITCHTRACK_RULE_MAIN or PITCHTRACK_RULE_VARIANT to choose; without either,
 // the platform decides.
-#include "mexapi.h"
+#include "host.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #if !defined(PITCHTRACK_RULE_MAIN) && !defined(PITCHTRACK_RULE_VARIANT)
 #if defined(__APPLE__) && defined(__x86_64__)
@@ -29,45 +31,56 @@
 #error "Define only one of PITCHTRACK_RULE_MAIN and PITCHTRACK_RULE_VARIANT."
 #endif
 
-enum { IN_I, IN_S, IN_TOL, IN_F1, IN_F2, IN_F3, IN_F4, N_IN };
-enum { OUT_P, OUT_G, N_OUT };
+namespace {
+
+enum { IN_I, IN_S, IN_TOL, IN_F1, IN_F2, IN_F3, IN_F4, IN_COUNT };
+enum { OUT_P, OUT_G, OUT_COUNT };
+
+const char *const ErrInputs = "Wrong number of inputs.";
+const char *const ErrOutputs = "Exactly two outputs required.";
+const char *const ErrIClass = "I must be a full double matrix.";
+const char *const ErrSClass = "S must be a full double matrix.";
+const char *const ErrScalars = "tol, f1, f2, f3 and f4 must be non-empty double values.";
+const char *const ErrSizes = "Sizes of I and S do not match.";
+const char *const ErrTooBig = "I and S must have fewer than 2^31 elements.";
+const char *const ErrAlloc = "Unable to allocate space for output matrices.";
+const char *const ErrWork = "Unable to allocate work memory.";
 
 // Marks the stable bins of one column of M frequencies. Every comparison is
 // strict, so a NaN difference never sets a flag. With fewer than two rows no
 // bin has a neighbour to agree with, so nothing is marked.
-static void markcolumn(unsigned char *flag, const double *I, int M, double tol)
+void markcolumn(unsigned char *flag, const double *In, long long st, int M, double tol)
 {
-    std::memset(flag, 0, (size_t)M);
+    auto I = [In, st](int r) { return In[r * st]; };
+    std::memset(flag, 0, static_cast<size_t>(M));
 #ifdef PITCHTRACK_RULE_MAIN
     if (M < 2)
         return;
-    flag[0] = std::fabs(I[1] - I[0]) < tol;
+    flag[0] = std::fabs(I(1) - I(0)) < tol;
     for (int r = 1; r < M - 1; r++)
-        flag[r] = std::fabs(I[r + 1] - I[r - 1]) < tol;
-    flag[M - 1] = std::fabs(I[M - 1] - I[M - 2]) < tol;
+        flag[r] = std::fabs(I(r + 1) - I(r - 1)) < tol;
+    flag[M - 1] = std::fabs(I(M - 1) - I(M - 2)) < tol;
     // Second pass, in place: an interior flag survives only with a marked neighbour.
     for (int r = 1; r < M - 1; r++)
         flag[r] = flag[r] && (flag[r - 1] || flag[r + 1]);
 #else
     for (int r = 1; r < M - 1; r++)
-        flag[r] = std::fabs(I[r + 1] - I[r]) < tol && std::fabs(I[r] - I[r - 1]) < tol;
+        flag[r] = std::fabs(I(r + 1) - I(r)) < tol && std::fabs(I(r) - I(r - 1)) < tol;
 #endif
 }
 
-// Fills P and G (M*N each, zero on entry) from I and S. Sim may be null (a
-// real spectrum), in which case the imaginary parts count as 0. Returns false
-// only when the flag memory cannot be had; nothing is written then.
-static bool ifptrack(double *P, double *G, const double *I, const double *Sre, const double *Sim,
-                     int M, int N, double tol, double f1, double f2, double f3, double f4)
+// Fills P and G (M*N each, zero on entry) from I and S. A null Sim.p (a real
+// spectrum) counts as imaginary parts of 0.
+void ifptrack_columns(double *P, double *G, host_view I, host_view Sre, host_view Sim, int M,
+                      int N, double tol, double f1, double f2, double f3, double f4)
 {
     // Marking depends only on the column itself, so one column of flags is enough.
-    unsigned char *flag = (unsigned char *)std::malloc(M > 0 ? (size_t)M : 1);
-    if (!flag)
-        return false;
+    std::vector<unsigned char> flags(M > 0 ? static_cast<size_t>(M) : 1);
+    unsigned char *flag = flags.data();
     for (int n = 0; n < N; n++) {
-        size_t base = (size_t)n * (size_t)M;
-        const double *In = I + base;
-        markcolumn(flag, In, M, tol);
+        const long long base = static_cast<long long>(n) * M;
+        const double *In = I.p + base * I.step;
+        markcolumn(flag, In, I.step, M, tol);
         int r = 0;
         while (r < M) {
             if (!flag[r]) {
@@ -79,11 +92,11 @@ static bool ifptrack(double *P, double *G, const double *I, const double *Sre, c
                 r1++;
             double w = 0, s = 0;
             for (int k = r0; k < r1; k++) {
-                double re = Sre[base + k];
-                double im = Sim ? Sim[base + k] : 0.0;
+                double re = Sre.p[(base + k) * Sre.step];
+                double im = Sim.p ? Sim.p[(base + k) * Sim.step] : 0.0;
                 double m = std::sqrt(re * re + im * im);
                 w = w + m;
-                s = s + m * In[k];
+                s = s + m * In[k * I.step];
             }
             double fm = (w != 0) ? s / w : s;
             if (fm < f2) {
@@ -102,52 +115,67 @@ static bool ifptrack(double *P, double *G, const double *I, const double *Sre, c
                     w = ((f4 - fm) * w) / (f4 - f3);
                 }
             }
-            int q = (int)(((long long)r0 + r1) / 2); // the upper middle bin of an even run
+            int q = static_cast<int>((static_cast<long long>(r0) + r1) / 2); // the upper middle bin of an even run
             P[base + q] = fm;
             G[base + q] = w;
             r = r1;
         }
     }
-    std::free(flag);
-    return true;
 }
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+// As ifptrack_columns. Returns null, or the message of the failure (the flag
+// memory cannot be had; nothing is written then).
+const char *ifptrack(double *P, double *G, host_view I, host_view Sre, host_view Sim, int M,
+                     int N, double tol, double f1, double f2, double f3, double f4)
 {
-    if (nrhs != N_IN)
-        mexErrMsgTxt("Wrong number of inputs.");
-    if (nlhs != N_OUT)
-        mexErrMsgTxt("Exactly two outputs required.");
-    if (!mexapi_is_full_double(prhs[IN_I]))
-        mexErrMsgTxt("I must be a full double matrix.");
-    if (!mexapi_is_full_double(prhs[IN_S]))
-        mexErrMsgTxt("S must be a full double matrix.");
-    for (int a = IN_TOL; a <= IN_F4; a++)
-        if (!mexapi_is_full_double(prhs[a]) || mxGetNumberOfElements(prhs[a]) < 1)
-            mexErrMsgTxt("tol, f1, f2, f3 and f4 must be non-empty double values.");
-    if (mxGetM(prhs[IN_S]) != mxGetM(prhs[IN_I]) || mxGetN(prhs[IN_S]) != mxGetN(prhs[IN_I]))
-        mexErrMsgTxt("Sizes of I and S do not match.");
-    if (mexapi_numel(prhs[IN_I]) > MEXAPI_MAX_ELEMENTS || (long long)mxGetM(prhs[IN_I]) > MEXAPI_MAX_ELEMENTS ||
-        (long long)mxGetN(prhs[IN_I]) > MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("I and S must have fewer than 2^31 elements.");
-
-    int M = (int)mxGetM(prhs[IN_I]);
-    int N = (int)mxGetN(prhs[IN_I]);
-    const double *I = mxGetPr(prhs[IN_I]);
-    const double *Sre = mxGetPr(prhs[IN_S]);
-    const double *Sim = mxGetPi(prhs[IN_S]);
-    double tol = mxGetScalar(prhs[IN_TOL]);
-    double f1 = mxGetScalar(prhs[IN_F1]);
-    double f2 = mxGetScalar(prhs[IN_F2]);
-    double f3 = mxGetScalar(prhs[IN_F3]);
-    double f4 = mxGetScalar(prhs[IN_F4]);
-
-    plhs[OUT_P] = mxCreateDoubleMatrix_700(M, N, mxREAL);
-    plhs[OUT_G] = mxCreateDoubleMatrix_700(M, N, mxREAL);
-    if (!plhs[OUT_P] || !plhs[OUT_G])
-        mexErrMsgTxt("Unable to allocate space for output matrices.");
-    if ((size_t)M * (size_t)N == 0)
-        return;
-    if (!ifptrack(mxGetPr(plhs[OUT_P]), mxGetPr(plhs[OUT_G]), I, Sre, Sim, M, N, tol, f1, f2, f3, f4))
-        mexErrMsgTxt("Unable to allocate work memory.");
+    try {
+        ifptrack_columns(P, G, I, Sre, Sim, M, N, tol, f1, f2, f3, f4);
+        return nullptr;
+    } catch (const std::bad_alloc &) {
+        return ErrWork;
+    }
 }
+
+void gateway(host_call &h)
+{
+    if (host_nin(h) != IN_COUNT)
+        host_fail(h, ErrInputs);
+    if (host_nout(h) != OUT_COUNT)
+        host_fail(h, ErrOutputs);
+    const host_arg Ia = host_in(h, IN_I), Sa = host_in(h, IN_S);
+    if (!host_is_full_double(Ia))
+        host_fail(h, ErrIClass);
+    if (!host_is_full_double(Sa))
+        host_fail(h, ErrSClass);
+    for (int a = IN_TOL; a <= IN_F4; a++)
+        if (!host_is_scalar_double(host_in(h, a)))
+            host_fail(h, ErrScalars);
+    if (!host_same_size(Ia, Sa))
+        host_fail(h, ErrSizes);
+    if (!host_fits_index(Ia))
+        host_fail(h, ErrTooBig);
+
+    const int M = static_cast<int>(host_rows(Ia));
+    const int N = static_cast<int>(host_cols(Ia));
+    const double tol = host_scalar(host_in(h, IN_TOL));
+    const double f1 = host_scalar(host_in(h, IN_F1));
+    const double f2 = host_scalar(host_in(h, IN_F2));
+    const double f3 = host_scalar(host_in(h, IN_F3));
+    const double f4 = host_scalar(host_in(h, IN_F4));
+
+    host_out P, G;
+    const bool made_p = host_new_real(h, OUT_P, M, N, &P);
+    const bool made_g = host_new_real(h, OUT_G, M, N, &G);
+    if (!made_p || !made_g)
+        host_fail(h, ErrAlloc);
+    if (static_cast<long long>(M) * N == 0)
+        return;
+    const char *err = ifptrack(P.p, G.p, host_real(Ia), host_real(Sa), host_imag(Sa), M, N, tol,
+                               f1, f2, f3, f4);
+    if (err)
+        host_fail(h, err);
+}
+
+} // namespace
+
+HOST_MODULE(pitchtrack_kernel, gateway)

@@ -1,53 +1,57 @@
+// SPDX-License-Identifier: MIT
 // unitsum_kernel: [X, total] = unitsum_kernel(A) returns a copy of the double
 // array A (full or sparse, real or complex) whose stored real values are
 // divided by their sum when that sum is positive, and the sum itself.
 // Imaginary parts are copied unchanged; a sparse array costs only its stored
 // values. For MATLAB callers that need a weight vector or histogram that
 // sums to one without losing the storage form.
-#include "mexapi.h"
+#include "host.h"
 
 namespace {
 
 enum { IN_A, IN_COUNT };
-enum { OUT_X, OUT_TOTAL, OUT_MAX };
+enum { OUT_X, OUT_TOTAL, OUT_COUNT };
 
-} // namespace
+const char *const ErrInputs = "Exactly one input argument expected.";
+const char *const ErrOutputs = "At most two output arguments expected.";
+const char *const ErrClass = "Input must be a double array.";
+const char *const ErrSize = "Input has too many elements.";
+const char *const ErrAlloc = "Unable to allocate space for output.";
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+void gateway(host_call &h)
 {
-    if (nrhs != IN_COUNT)
-        mexErrMsgTxt("Exactly one input argument expected.");
-    if (nlhs > OUT_MAX)
-        mexErrMsgTxt("At most two output arguments expected.");
-    const mxArray *a = prhs[IN_A];
-    if (!mxIsDouble(a))
-        mexErrMsgTxt("Input must be a double array.");
-    long long count;
-    if (mxIsSparse(a))
-        count = static_cast<long long>(mxGetJc_700(a)[mxGetN(a)]);
-    else
-        count = mexapi_numel(a);
-    if (count > MEXAPI_MAX_ELEMENTS)
-        mexErrMsgTxt("Input has too many elements.");
+    if (host_nin(h) != IN_COUNT)
+        host_fail(h, ErrInputs);
+    if (host_nout(h) > OUT_COUNT)
+        host_fail(h, ErrOutputs);
+    const host_arg a = host_in(h, IN_A);
+    if (!host_is_double(a))
+        host_fail(h, ErrClass);
+    const long long count = host_stored(a);
+    if (count > HOST_MAX_ELEMENTS)
+        host_fail(h, ErrSize);
 
-    plhs[OUT_X] = mxDuplicateArray(a);
-    if (!plhs[OUT_X])
-        mexErrMsgTxt("Unable to allocate space for output.");
-    double *v = count > 0 ? mxGetPr(plhs[OUT_X]) : nullptr;
+    host_out v;
+    if (!host_new_copy(h, OUT_X, a, &v))
+        host_fail(h, ErrAlloc);
 
     double sum = 0.0;
     for (long long i = 0; i < count; ++i)
-        sum += v[i];
+        sum += v.p[i * v.step];
     // Division per value, not by a reciprocal, so results are exact quotients.
     if (sum > 0)
         for (long long i = 0; i < count; ++i)
-            v[i] = v[i] / sum;
+            v.p[i * v.step] = v.p[i * v.step] / sum;
 
     // The total exists only when the caller asked for it.
-    if (nlhs >= 2) {
-        plhs[OUT_TOTAL] = mxCreateDoubleMatrix_700(1, 1, mxREAL);
-        if (!plhs[OUT_TOTAL])
-            mexErrMsgTxt("Unable to allocate space for output.");
-        *mxGetPr(plhs[OUT_TOTAL]) = sum;
+    if (host_nout(h) > OUT_TOTAL) {
+        host_out total;
+        if (!host_new_real(h, OUT_TOTAL, 1, 1, &total))
+            host_fail(h, ErrAlloc);
+        total.p[0] = sum;
     }
 }
+
+} // namespace
+
+HOST_MODULE(unitsum_kernel, gateway)

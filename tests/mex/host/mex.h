@@ -4,7 +4,7 @@
 // with column starts and row indices), an "fft" reachable by name through
 // mexCallMATLAB (a direct DFT of each column), and mexErrMsgTxt ending the
 // call by an exception that the test-side wrapper hostCall catches.
-// Like GNU Octave it has no _700 names; mexapi.h supplies them.
+// Like GNU Octave it has no _700 names; the MEX layer (host_mex.h) supplies them.
 #ifndef MEXHOST_H
 #define MEXHOST_H
 

@@ -4,7 +4,7 @@
 
 %!function check (x, Nf, W, H, SR, K)
 %!  [I, S] = instfreq_kernel (x, Nf, W, H, SR, K);
-%!  [Ir, Sr] = instfreq_reference (x, Nf, W, H, SR, K);
+%!  [Ir, Sr] = instfreq_kernel_reference (x, Nf, W, H, SR, K);
 %!  assert (size (I), size (Ir));
 %!  assert (size (S), size (Sr));
 %!  % FFTW may plan a block of columns differently from one column, so the

@@ -1,60 +1,47 @@
-% Robustness of every built extension module: thousands of calls with random
-% argument counts, shapes (0x0, 0x3, row, column, matrix), classes (double,
-% single, int32, logical, char, cell, struct, sparse, complex) and requested
-% result counts. Each call must return or raise an error; a crash of the
-% module ends octave-cli and fails this test.
+% Robustness of every built extension module (either build): thousands of
+% calls with random argument counts, shapes (0x0, 0x3, row, column, matrix),
+% classes (double, single, int32, logical, char, cell, struct, sparse,
+% complex) and requested result counts, many of them well-formed calls, with
+% awkward values (NaN, Inf, negative and tiny frequencies, B below 1, huge
+% offsets) for the spectral modules. Every call must either return or raise
+% one of the module's own messages (the string literals of its source, which
+% the environment variable MEX_SOURCE_DIR locates), behind the module's name;
+% a crash of the module ends octave-cli and fails this test. PITCHTRACK_RULE
+% and CHROMA_REVISION name what the modules on the path were built with.
 
-%!function args = valid_args (name)
-%!  % A well-formed call of each module of this folder with random small sizes;
-%!  % empty for modules without one here (their arguments stay fully random).
-%!  switch name
-%!    case 'instfreq_kernel'
-%!      Nf = randi (16);
-%!      args = {randn(1, randi ([0 80])), Nf, randi(20), randi(5), 8000, randi([0 Nf])};
-%!    case 'boxoverlap_kernel'
-%!      nA = randi ([0 5]); nB = randi ([0 5]);
-%!      l = rand (1, nA); d = rand (1, nA); lb = rand (nB, 1); db = rand (nB, 1);
-%!      args = {l, l + rand(1, nA), d + rand(1, nA), d, lb, lb + rand(nB, 1), db + rand(nB, 1), db, 0};
-%!    case 'unitsum_kernel'
-%!      args = {random_arg(40)};
-%!    case 'rowscale_kernel'
-%!      m = randi ([0 6]);
-%!      args = {randn(m, randi ([0 6])), randn(1, max (0, m + randi ([-1 2])))};
-%!    case 'pitchtrack_kernel'
-%!      sz = [randi([0 8]) randi([0 5])];
-%!      args = {rand(sz) * 1000, complex(randn (sz), randn (sz)), 30, 50, 100, 800, 1000};
-%!    case 'chroma_kernel'
-%!      sz = [randi([0 8]) randi([0 5])];
-%!      args = {rand(sz) * 1000 + 20, rand(sz), 12};
-%!      if rand () < 0.5
-%!        args{end + 1} = rand () - 0.5;
-%!      end
-%!    otherwise
-%!      args = {};
-%!  end
+%!function msgs = module_messages (name)
+%!  % Every sentence the module's source can report, behind the module's name.
+%!  src = fileread (fullfile (getenv ('MEX_SOURCE_DIR'), [name '.cpp']));
+%!  tok = regexp (src, '"([^"\\]*\.)"', 'tokens');
+%!  msgs = cellfun (@(t) [name ': ' t{1}], tok, 'UniformOutput', false);
 %!endfunction
 
 %!test
 %! rand ("seed", 6); randn ("seed", 6);
 %! rand ("state", 6); randn ("state", 6);
-%! names = {'instfreq_kernel', 'pitchtrack_kernel', 'chroma_kernel', ...
-%!          'boxoverlap_kernel', 'unitsum_kernel', 'rowscale_kernel'};
-%! calls = 2500;
-%! usual_nout = struct ('instfreq_kernel', 2, 'pitchtrack_kernel', 2, 'chroma_kernel', 2, ...
-%!                      'boxoverlap_kernel', 2, 'unitsum_kernel', 2, 'rowscale_kernel', 1);
-%! for m = 1:numel (names)
-%!   name = names{m};
-%!   if exist (name, 'file') ~= 3
-%!     printf ('%s not built, skipped\n', name);
-%!     continue;
-%!   end
+%! earlier = strcmp (getenv ("CHROMA_REVISION"), "earlier");
+%! % name, calls, usual result count, arguments of a mangled call at most
+%! modules = {'instfreq_kernel',   2500, 2, 10
+%!            'boxoverlap_kernel', 2500, 2, 10
+%!            'unitsum_kernel',    2500, 2, 10
+%!            'rowscale_kernel',   2500, 1, 10
+%!            'pitchtrack_kernel', 4000, 2, 9
+%!            'chroma_kernel',     4000, 2 - earlier, 9};
+%! for m = 1:rows (modules)
+%!   [name, calls, usual, maxargs] = modules{m, :};
+%!   assert (any (exist (name, 'file') == [2 3]), [name ' is not on the path']);
+%!   msgs = module_messages (name);
+%!   assert (numel (msgs) >= 3, [name ': no messages found in its source']);
 %!   f = str2func (name);
 %!   quiet = strcmp (name, 'boxoverlap_kernel');
 %!   returned = 0; raised = 0;
 %!   for c = 1:calls
-%!     args = mangle_args (valid_args (name), 10);
-%!     if rand () < 0.5
-%!       nout = usual_nout.(name);
+%!     args = mangle_args (valid_call_args (name, earlier), maxargs);
+%!     if rand () < 0.6
+%!       nout = usual;
+%!       if strcmp (name, 'chroma_kernel') && rand () < 0.5
+%!         nout = 1;
+%!       end
 %!     else
 %!       nout = randi ([0 3]);
 %!     end
@@ -73,12 +60,22 @@
 %!         [out{:}] = f (args{:});
 %!       end
 %!       returned++;
-%!     catch
+%!     catch err
+%!       % The one message that is not the module's: an empty I leaves the
+%!       % offset result of chroma_kernel unmade.
+%!       unmade = strcmp (name, 'chroma_kernel') && nout == 2 && ...
+%!                strcmp (err.message, 'element number 2 undefined in return list');
+%!       if ! (any (strcmp (err.message, msgs)) || unmade)
+%!         error ('%s, call %d with %d arguments and %d results: unexpected error "%s"', ...
+%!                name, c, numel (args), nout, err.message);
+%!       end
 %!       raised++;
 %!     end
 %!   end
-%!   printf ('%s: %d calls returned, %d raised an error\n', name, returned, raised);
+%!   printf ('%s: %d calls returned, %d raised one of its messages\n', name, returned, raised);
 %!   assert (returned + raised, calls);
+%!   assert (returned > calls / 8);   % plenty of calls got through to the computation
+%!   assert (raised > calls / 8);     % and plenty were refused
 %! end
 %! % The session is still sound afterwards.
 %! [x, t] = unitsum_kernel ([1 3]);
@@ -91,3 +88,11 @@
 %! assert (nnz (x), 0); assert (t, 0);
 %! fail ("[a, b] = instfreq_kernel (big, 8, 8, 4, 8000, 5)", "full double");
 %! fail ("rowscale_kernel (big, 1)", "full double");
+%! fail ("C = chroma_kernel (big, big, 12)", "full double");
+%! big = zeros (0, 2^31);
+%! fail ("[P, G] = pitchtrack_kernel (big, big, 1, 1, 2, 3, 4)", "fewer than 2\\^31 elements");
+%! if (strcmp (getenv ("CHROMA_REVISION"), "earlier"))
+%!   fail ("C = chroma_kernel (big, big, 12)", "fewer than 2\\^31 elements");
+%! else
+%!   fail ("[C, o] = chroma_kernel (big, big, 12)", "fewer than 2\\^31 elements");
+%! end

@@ -1,9 +1,9 @@
-## [C, off] = chroma_ref (I, S, B, offset, revision)
+## [C, off] = chroma_kernel_reference (I, S, B, offset, revision)
 ## Plain Octave transcription of chroma_kernel, one entry at a time, used by
 ## the tests as the reference. offset is [] to estimate it; revision is
 ## "current" or "earlier". Entries of I that are 0 or give no finite chroma
 ## position take no part; negative whole chroma numbers fold into 0..B-1.
-function [C, off] = chroma_ref (I, S, B, offset, revision)
+function [C, off] = chroma_kernel_reference (I, S, B, offset, revision)
   B = fix (B);
   [M, N] = size (I);
   C = zeros (B, N);

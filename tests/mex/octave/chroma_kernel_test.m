@@ -1,9 +1,9 @@
 ## Octave tests of the built chroma_kernel module: the worked cases, every
 ## message, the choices for B below 1, negative whole chroma numbers and
 ## unusable frequencies, and random inputs against the plain transcription
-## chroma_ref.m. Run with test ("chroma_test") with the module on the path; the
-## environment variable CHROMA_REVISION ("current" or "earlier") names the
-## revision that module was built with.
+## chroma_kernel_reference.m. Run with test ("chroma_kernel_test") with the
+## module (either build) on the path; the environment variable CHROMA_REVISION
+## ("current" or "earlier") names the revision that module was built with.
 
 %!shared rev, cur
 %! rev = getenv ("CHROMA_REVISION");
@@ -76,7 +76,7 @@
 %! assert (size (C), [12 2]);
 %! assert (C(1:2, 1), [1; 2]);
 %! assert (sum (C), [15 3]);
-%! assert (C, chroma_ref (I, S, 12, [], rev));
+%! assert (C, chroma_kernel_reference (I, S, 12, [], rev));
 %! ## a supplied offset above 0.5: 220 Hz (position 36) -> 36 - 0.75 + 0.5 -> 35,
 %! ## 27.5 * 2^(1/12) (position 1) -> 0, 13.75 Hz (position -12) -> -13 -> row 11;
 %! ## 27.5 Hz itself sits exactly at position 0, which is never corrected: row 0
@@ -126,15 +126,15 @@
 %!   for B = [1 3 12 24 36 100]
 %!     if (cur)
 %!       [C, off] = chroma_kernel (I, S, B);
-%!       [Cr, offr] = chroma_ref (I, S, B, [], rev);
+%!       [Cr, offr] = chroma_kernel_reference (I, S, B, [], rev);
 %!       assert (off, offr);
 %!       assert (C, Cr, 1e-12);
 %!       [C, off] = chroma_kernel (I, S, B, 0.37);
-%!       [Cr, offr] = chroma_ref (I, S, B, 0.37, rev);
+%!       [Cr, offr] = chroma_kernel_reference (I, S, B, 0.37, rev);
 %!       assert (off, 0.37);
 %!       assert (C, Cr, 1e-12);
 %!     else
-%!       assert (chroma_kernel (I, S, B), chroma_ref (I, S, B, [], rev), 1e-12);
+%!       assert (chroma_kernel (I, S, B), chroma_kernel_reference (I, S, B, [], rev), 1e-12);
 %!     endif
 %!   endfor
 %! endfor
@@ -146,7 +146,7 @@
 %!   I = 27.5 * 2 .^ (((1:24)' + 0.335) / 12);
 %!   C = chroma_kernel (I, ones (24, 1), 12);
 %!   assert (C, 2 * ones (12, 1));
-%!   [Cr, off] = chroma_ref (I, ones (24, 1), 12, [], rev);
+%!   [Cr, off] = chroma_kernel_reference (I, ones (24, 1), 12, [], rev);
 %!   assert (off, 0.335, 1e-12);
 %!   assert (C, Cr);
 %! endif

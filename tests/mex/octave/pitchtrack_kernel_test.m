@@ -1,9 +1,9 @@
 ## Octave tests of the built pitchtrack_kernel module: the worked cases of both
 ## marking rules, the band weighting, every message, the choices for short and
 ## real inputs, and random inputs against the plain transcription
-## pitchtrack_ref.m. Run with test ("pitchtrack_test") with the module on the
-## path; the environment variable PITCHTRACK_RULE ("main" or "variant") names
-## the rule that module was built with.
+## pitchtrack_kernel_reference.m. Run with test ("pitchtrack_kernel_test")
+## with the module (either build) on the path; the environment variable
+## PITCHTRACK_RULE ("main" or "variant") names the rule it was built with.
 
 %!shared rule, wide
 %! rule = getenv ("PITCHTRACK_RULE");
@@ -119,7 +119,7 @@
 %!   S = complex (randn (M, N), randn (M, N));
 %!   for band = {wide, {250, 300.2, 300.6, 301}}
 %!     [P, G] = pitchtrack_kernel (I, S, 2, band{1}{:});
-%!     [Pr, Gr] = pitchtrack_ref (I, S, 2, band{1}{:}, rule);
+%!     [Pr, Gr] = pitchtrack_kernel_reference (I, S, 2, band{1}{:}, rule);
 %!     assert (P, Pr, 1e-9);
 %!     assert (G, Gr, 1e-9);
 %!   endfor

@@ -1,7 +1,7 @@
-## [P, G] = pitchtrack_ref (I, S, tol, f1, f2, f3, f4, rule)
+## [P, G] = pitchtrack_kernel_reference (I, S, tol, f1, f2, f3, f4, rule)
 ## Plain Octave transcription of pitchtrack_kernel, one bin at a time, used by
 ## the tests as the reference. rule is "main" or "variant".
-function [P, G] = pitchtrack_ref (I, S, tol, f1, f2, f3, f4, rule)
+function [P, G] = pitchtrack_kernel_reference (I, S, tol, f1, f2, f3, f4, rule)
   [M, N] = size (I);
   P = zeros (M, N);
   G = zeros (M, N);

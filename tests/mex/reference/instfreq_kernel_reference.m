@@ -1,7 +1,7 @@
-% [I, S] = instfreq_reference (x, Nf, W, H, SR, K): instfreq_kernel written
-% out plainly in Octave, one frame and two fft calls at a time, as the
-% reference the kernel's block transforms are checked against.
-function [I, S] = instfreq_reference (x, Nf, W, H, SR, K)
+% [I, S] = instfreq_kernel_reference (x, Nf, W, H, SR, K): instfreq_kernel
+% written out plainly in Octave, one frame and two fft calls at a time, as
+% the reference the kernel's block transforms are checked against.
+function [I, S] = instfreq_kernel_reference (x, Nf, W, H, SR, K)
   x = real (x(:));
   L = numel (x);
   F = fix ((L - W) / H) + 1;

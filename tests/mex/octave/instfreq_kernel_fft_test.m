@@ -34,7 +34,7 @@
 %! % real parts alone: compute it the same way.
 %! dir = fake_fft ('y = builtin (''fft'', x); y = real (y);');
 %! unwind_protect
-%!   [Ir, Sr] = instfreq_reference (x, 16, 12, 8, 8000, 9);
+%!   [Ir, Sr] = instfreq_kernel_reference (x, 16, 12, 8, 8000, 9);
 %! unwind_protect_cleanup
 %!   drop_fake (dir);
 %! end_unwind_protect
@@ -76,5 +76,5 @@
 %! % The session goes on with the real fft.
 %! x = randn (1, 100);
 %! [I, S] = instfreq_kernel (x, 8, 8, 4, 8000, 5);
-%! [Ir, Sr] = instfreq_reference (x, 8, 8, 4, 8000, 5);
+%! [Ir, Sr] = instfreq_kernel_reference (x, 8, 8, 4, 8000, 5);
 %! assert (S, Sr, 1e-12 * max (abs (Sr(:))));

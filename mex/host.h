@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The host layer of the extension modules. Each module writes its argument
+// checks and its computation once, against the operations below, as one
+// gateway function, and ends with HOST_MODULE(name, gateway); the layer turns
+// that into the host's entry point. Two implementations, one per interface:
+//   host_mex.h  the MEX interface: MATLAB, GNU Octave's mkoctfile --mex, and
+//               the test host under tests/mex/host. Complex data lies in
+//               separate real and imaginary blocks.
+//   host_oct.h  GNU Octave's own C++ interface (mkoctfile, .oct files), chosen
+//               by defining HOST_OCTAVE. Results are made as Octave arrays and
+//               returned without a copy; complex data is read and written in
+//               Octave's interleaved storage.
+// Data is reached through strided views, so one kernel reads both layouts:
+// element i of a view lies at p[i * step], step 1 for a separate block and 2
+// for the real or imaginary parts of interleaved complex data.
+//
+// What a module relies on, on both hosts (all sizes and counts long long):
+//   host_call h, one call: host_nin(h), host_nout(h) (results asked for),
+//     host_in(h, i) -> host_arg, the argument at position i < host_nin(h).
+//   On a host_arg: host_is_double (double class: full or sparse, real or
+//     complex), host_is_sparse, host_rows, host_cols (the product of every
+//     dimension after the first), host_scalar (the first real element, as
+//     mxGetScalar gives it), host_real and host_imag (views of the real and
+//     imaginary parts; host_imag's p is null for a real array), host_stored
+//     (values a view holds: every element of a full array, the stored ones
+//     of a sparse array). Only double arrays have data.
+//   Results, placed in slot `slot` < max(host_nout(h), 1): host_new_real and
+//     host_new_complex make a zero-filled m x n matrix; host_new_copy makes a
+//     copy of an argument (same class, shape, storage form) and gives a
+//     writable view of its stored real values. Each gives false when the
+//     memory cannot be had.
+//   Work matrices and the "fft" call-back: host_work_new (a zero-filled real
+//     m x n matrix of the module's own), host_work_data, host_work_free;
+//     host_fft(w, r) calls the host's "fft" on w and gives false when the
+//     call failed (MEX hosts that report failure by status) or returned
+//     nothing; host_result_value(r) is the transform as a host_arg, and
+//     host_result_free(r) releases it. An "fft" that raises an error ends
+//     the call with that error.
+//   host_fail(h, text): ends the call with text as its error; Octave shows
+//     it behind the module's name on both builds. Never returns.
+//   host_printf: printf-style text to the host's output.
+// A module checks counts, classes and sizes before it reads an argument's
+// data, and fills only result slots the caller provides.
+#ifndef HOST_H
+#define HOST_H
+
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+struct host_view {
+    const double *p;
+    long long step;
+};
+struct host_out {
+    double *p;
+    long long step;
+};
+
+#if defined(HOST_OCTAVE)
+#include "host_oct.h"
+#else
+#include "host_mex.h"
+#endif
+
+// Largest element count a module accepts: sizes and indices are 32-bit signed.
+#define HOST_MAX_ELEMENTS 2147483647LL
+
+// ---- shared checks ----------------------------------------------------------
+
+inline long long host_numel(host_arg a)
+{
+    return host_rows(a) * host_cols(a);
+}
+
+// A full (not sparse) double array, real or complex.
+inline bool host_is_full_double(host_arg a)
+{
+    return host_is_double(a) && !host_is_sparse(a);
+}
+
+// A full double array with at least one element: a scalar argument.
+inline bool host_is_scalar_double(host_arg a)
+{
+    return host_is_full_double(a) && host_numel(a) >= 1;
+}
+
+// Rows, columns and elements all within the 32-bit index range.
+inline bool host_fits_index(host_arg a)
+{
+    return host_numel(a) <= HOST_MAX_ELEMENTS && host_rows(a) <= HOST_MAX_ELEMENTS &&
+           host_cols(a) <= HOST_MAX_ELEMENTS;
+}
+
+inline bool host_same_size(host_arg a, host_arg b)
+{
+    return host_rows(a) == host_rows(b) && host_cols(a) == host_cols(b);
+}
+
+// A large, freshly zeroed result whose every page the module writes once:
+// on Linux, asking for huge pages there saves most of the page faults of that
+// first write. Only a hint; nothing depends on it.
+inline void host_advise_huge_pages(host_out v, long long n)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t huge = 2u * 1024 * 1024;
+    if (!v.p || n <= 0)
+        return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(v.p) + huge - 1) & ~(huge - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(v.p + n * v.step) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)v;
+    (void)n;
+#endif
+}
+
+#endif
