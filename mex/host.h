@@ -28,7 +28,7 @@
 //     host_new_complex make a zero-filled m x n matrix; host_new_copy makes a
 //     copy of an argument (same class, shape, storage form) and gives a
 //     writable view of its stored real values. Each gives false when the
-//     memory cannot be had.
+//     memory cannot be had. A real result's view has step 1 on both hosts.
 //   Work matrices and the "fft" call-back: host_work_new (a zero-filled real
 //     m x n matrix of the module's own), host_work_data, host_work_free;
 //     host_fft(w, r) calls the host's "fft" on w and gives false when the
@@ -38,13 +38,15 @@
 //     the call with that error.
 //   host_fail(h, text): ends the call with text as its error; Octave shows
 //     it behind the module's name on both builds. Never returns.
-//   host_printf: printf-style text to the host's output.
+//   host_print(text): text to the host's output (host_printf formats it).
 // A module checks counts, classes and sizes before it reads an argument's
 // data, and fills only result slots the caller provides.
 #ifndef HOST_H
 #define HOST_H
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -66,6 +68,19 @@ struct host_out {
 
 // Largest element count a module accepts: sizes and indices are 32-bit signed.
 #define HOST_MAX_ELEMENTS 2147483647LL
+
+// printf-style text to the host's output (host_print), in lines of up to
+// 511 characters.
+inline void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+inline void host_printf(const char *format, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    host_print(buf);
+}
 
 // ---- shared checks ----------------------------------------------------------
 

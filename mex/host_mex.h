@@ -12,8 +12,6 @@
 
 #include "mex.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 // MATLAB built with -compatibleArrayDims declares the _700 names itself;
@@ -129,15 +127,9 @@ inline void host_result_free(host_result &r)
     std::abort();   // not reached: mexErrMsgTxt ends the call
 }
 
-inline void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-inline void host_printf(const char *format, ...)
+inline void host_print(const char *text)
 {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    mexPrintf("%s", buf);
+    mexPrintf("%s", text);
 }
 
 #define HOST_MODULE(name, gateway)                                                     \

@@ -20,8 +20,6 @@
 #include <octave/oct.h>
 #include <octave/parse.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -122,6 +120,8 @@ inline double host_scalar(host_arg a)
     return re.p ? re.p[0] : 0.0;
 }
 
+// Octave's arrays value-initialise their elements: a new one is all zeros,
+// written once.
 inline host_slot &host_slot_at(host_call &h, int slot)
 {
     if (static_cast<size_t>(slot) >= h.out.size())
@@ -133,7 +133,7 @@ inline bool host_new_real(host_call &h, int slot, long long m, long long n, host
 {
     host_slot &s = host_slot_at(h, slot);
     try {
-        s.real = NDArray(dim_vector(m, n), 0.0);
+        s.real = NDArray(dim_vector(m, n));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -147,7 +147,7 @@ inline bool host_new_complex(host_call &h, int slot, long long m, long long n, h
 {
     host_slot &s = host_slot_at(h, slot);
     try {
-        s.cplx = ComplexNDArray(dim_vector(m, n), Complex(0, 0));
+        s.cplx = ComplexNDArray(dim_vector(m, n));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -199,7 +199,7 @@ struct host_work {
 inline bool host_work_new(host_work &w, long long m, long long n)
 {
     try {
-        w.a = NDArray(dim_vector(m, n), 0.0);
+        w.a = NDArray(dim_vector(m, n));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -229,15 +229,9 @@ inline void host_result_free(host_result &r) { r.value = host_value(); }
     error("%s: %s", h.name, text);
 }
 
-inline void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-inline void host_printf(const char *format, ...)
+inline void host_print(const char *text)
 {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    octave_stdout << buf;
+    octave_stdout << text;
 }
 
 // Runs one call: the arguments as host_values, the gateway, then the results

@@ -1,3 +1,4 @@
+% SPDX-License-Identifier: MIT
 % The two builds of the modules give the same results bit for bit (class,
 % shape, storage form, complexity and every bit of every real and imaginary
 % part), the same printed text and the same messages, on a table of calls

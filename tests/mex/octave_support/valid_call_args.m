@@ -1,3 +1,4 @@
+% SPDX-License-Identifier: MIT
 % args = valid_call_args (name, earlier)  A well-formed argument list for
 % the module name with random small sizes, and for the spectral modules
 % awkward values (NaN, Inf, negative and tiny frequencies, B below 1, huge
