@@ -192,11 +192,12 @@ function t = median_time (f, reps)
 end
 
 % Memory of one instfreq call, measured by bench/mex_bench_memory.m in a
-% fresh octave-cli; in bytes.
+% fresh octave-cli; in bytes. Its whole output is read here, so that Octave
+% 7.3's note on leaving ("ignoring const execution_exception") is not shown.
 function bytes = call_memory (benchdir, moddir, what, nb, kind)
   octave = fullfile (OCTAVE_HOME (), 'bin', 'octave-cli');
   cmd = sprintf (['MALLOC_MMAP_THRESHOLD_=131072 "%s" --no-gui --norc -q --eval ' ...
-                  '"addpath (''%s''); mex_bench_memory (''%s'', ''%s'', %g, ''%s'')"'], ...
+                  '"addpath (''%s''); mex_bench_memory (''%s'', ''%s'', %g, ''%s'')" 2>&1'], ...
                  octave, benchdir, moddir, what, nb, kind);
   [status, out] = system (cmd);
   bytes = NaN;

@@ -36,12 +36,16 @@ struct host_value {
 };
 typedef host_value *host_arg;
 
-// A result under construction: one of the typed arrays, by kind.
+// A result under construction: one of the typed arrays, by kind. It becomes
+// an octave_value only when the module has returned, because Octave may
+// narrow a value as it is made (complex with no imaginary part to real),
+// which would leave the module writing into an array no longer returned.
 struct host_slot {
-    enum { NONE, REAL, COMPLEX, VALUE } kind = NONE;
+    enum { NONE, REAL, COMPLEX, SPARSE, SPARSE_COMPLEX } kind = NONE;
     NDArray real;
     ComplexNDArray cplx;
-    octave_value value;
+    SparseMatrix sreal;
+    SparseComplexMatrix scplx;
 };
 
 struct host_call {
@@ -166,29 +170,25 @@ inline bool host_new_copy(host_call &h, int slot, host_arg a, host_out *re)
     const octave_value &v = a->v;
     try {
         if (v.issparse() && v.iscomplex()) {
-            SparseComplexMatrix c = v.sparse_complex_matrix_value();
-            double *p = reinterpret_cast<double *>(c.data());
-            *re = {p, 2};
-            s.value = c;
+            s.scplx = v.sparse_complex_matrix_value();
+            *re = {reinterpret_cast<double *>(s.scplx.data()), 2};
+            s.kind = host_slot::SPARSE_COMPLEX;
         } else if (v.issparse()) {
-            SparseMatrix c = v.sparse_matrix_value();
-            *re = {c.data(), 1};
-            s.value = c;
+            s.sreal = v.sparse_matrix_value();
+            *re = {s.sreal.data(), 1};
+            s.kind = host_slot::SPARSE;
         } else if (v.iscomplex()) {
             s.cplx = v.complex_array_value();
             *re = {reinterpret_cast<double *>(s.cplx.fortran_vec()), 2};
             s.kind = host_slot::COMPLEX;
-            return true;
         } else {
             s.real = v.array_value();
             *re = {s.real.fortran_vec(), 1};
             s.kind = host_slot::REAL;
-            return true;
         }
     } catch (const std::bad_alloc &) {
         return false;
     }
-    s.kind = host_slot::VALUE;
     return true;
 }
 
@@ -263,8 +263,11 @@ inline octave_value_list host_run(const char *name, const octave_value_list &arg
         case host_slot::COMPLEX:
             out(i) = s.cplx;
             break;
-        case host_slot::VALUE:
-            out(i) = s.value;
+        case host_slot::SPARSE:
+            out(i) = s.sreal;
+            break;
+        case host_slot::SPARSE_COMPLEX:
+            out(i) = s.scplx;
             break;
         case host_slot::NONE:
             break;

@@ -79,6 +79,9 @@
 %!    'unitsum_kernel', 2, {complex(A, A)}
 %!    'unitsum_kernel', 2, {sprand(30, 20, 0.1)}
 %!    'unitsum_kernel', 2, {sparse(complex(A .* (A > 0), 1))}
+%!    'unitsum_kernel', 2, {complex(sparse(A .* (A > 0)), 0)}
+%!    'unitsum_kernel', 2, {complex(A, 0)}
+%!    'unitsum_kernel', 2, {eye(4)}
 %!    'unitsum_kernel', 2, {rand(3, 4, 5)}
 %!    'unitsum_kernel', 2, {-A}
 %!    'unitsum_kernel', 2, {zeros(0, 3)}
