@@ -91,10 +91,7 @@ void overlaps(double *area_out, double *norm_out, long long na, long long nb, ed
 
 void gateway(host_call &h)
 {
-    if (host_nin(h) != IN_COUNT)
-        host_fail(h, ErrInputs);
-    if (host_nout(h) > OUT_COUNT)
-        host_fail(h, ErrOutputs);
+    host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, 0, OUT_COUNT, ErrOutputs);
     for (int i = 0; i < IN_COUNT; ++i)
         if (!host_is_full_double(host_in(h, i)))
             host_fail(h, ErrClass);

@@ -169,11 +169,8 @@ const char *chromagram_IF(double *C, host_view I, host_view S, int M, int N, int
 
 void gateway(host_call &h)
 {
+    host_check_counts(h, IN_OFFSET, MaxInputs, ErrInputs, 1, MaxOutputs, ErrOutputs);
     const int nin = host_nin(h), nout = host_nout(h);
-    if (nin < IN_OFFSET || nin > MaxInputs)
-        host_fail(h, ErrInputs);
-    if (nout < 1 || nout > MaxOutputs)
-        host_fail(h, ErrOutputs);
     const host_arg Ia = host_in(h, IN_I), Sa = host_in(h, IN_S), Ba = host_in(h, IN_B);
     if (!host_is_full_double(Ia))
         host_fail(h, ErrIClass);

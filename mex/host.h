@@ -89,6 +89,17 @@ inline long long host_numel(host_arg a)
     return host_rows(a) * host_cols(a);
 }
 
+// The first checks of every gateway: between min_in and max_in arguments,
+// else err_in; between min_out and max_out results asked for, else err_out.
+inline void host_check_counts(const host_call &h, int min_in, int max_in, const char *err_in,
+                              int min_out, int max_out, const char *err_out)
+{
+    if (host_nin(h) < min_in || host_nin(h) > max_in)
+        host_fail(h, err_in);
+    if (host_nout(h) < min_out || host_nout(h) > max_out)
+        host_fail(h, err_out);
+}
+
 // A full (not sparse) double array, real or complex.
 inline bool host_is_full_double(host_arg a)
 {

@@ -202,10 +202,7 @@ bool scalar_int(host_arg a, int *out)
 
 void gateway(host_call &h)
 {
-    if (host_nin(h) != IN_COUNT)
-        host_fail(h, ErrInputs);
-    if (host_nout(h) != OUT_COUNT)
-        host_fail(h, ErrOutputs);
+    host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, OUT_COUNT, OUT_COUNT, ErrOutputs);
 
     const host_arg xa = host_in(h, IN_X);
     if (!host_is_full_double(xa))

@@ -138,10 +138,7 @@ const char *ifptrack(double *P, double *G, host_view I, host_view Sre, host_view
 
 void gateway(host_call &h)
 {
-    if (host_nin(h) != IN_COUNT)
-        host_fail(h, ErrInputs);
-    if (host_nout(h) != OUT_COUNT)
-        host_fail(h, ErrOutputs);
+    host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, OUT_COUNT, OUT_COUNT, ErrOutputs);
     const host_arg Ia = host_in(h, IN_I), Sa = host_in(h, IN_S);
     if (!host_is_full_double(Ia))
         host_fail(h, ErrIClass);

@@ -21,10 +21,7 @@ const char *const ErrAlloc = "Unable to allocate space for output.";
 
 void gateway(host_call &h)
 {
-    if (host_nin(h) != IN_COUNT)
-        host_fail(h, ErrInputs);
-    if (host_nout(h) > OUT_COUNT)
-        host_fail(h, ErrOutputs);
+    host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, 0, OUT_COUNT, ErrOutputs);
     const host_arg a = host_in(h, IN_A), vec = host_in(h, IN_V);
     if (!host_is_full_double(a))
         host_fail(h, ErrAClass);
