@@ -25,10 +25,13 @@
 //     (values a view holds: every element of a full array, the stored ones
 //     of a sparse array). Only double arrays have data.
 //   Results, placed in slot `slot` < max(host_nout(h), 1): host_new_real and
-//     host_new_complex make a zero-filled m x n matrix; host_new_copy makes a
-//     copy of an argument (same class, shape, storage form) and gives a
-//     writable view of its stored real values. Each gives false when the
-//     memory cannot be had. A real result's view has step 1 on both hosts.
+//     host_new_complex make a zero-filled m x n matrix; host_new_like makes
+//     an array like an argument (same class, shape, storage form, sparsity
+//     pattern and imaginary parts) and gives a writable view of its stored
+//     real values, which the module must write every one of (the MEX layer
+//     makes a copy, the native one may leave them zero). Each gives false
+//     when the memory cannot be had. A real result's view has step 1 on both
+//     hosts.
 //   Work matrices and the "fft" call-back: host_work_new (a zero-filled real
 //     m x n matrix of the module's own), host_work_data, host_work_free;
 //     host_fft(w, r) calls the host's "fft" on w and gives false when the
@@ -60,14 +63,34 @@ struct host_out {
     long long step;
 };
 
+// Largest element count a module accepts: sizes and indices are 32-bit signed.
+#define HOST_MAX_ELEMENTS 2147483647LL
+
+// A large result whose every page is written once, from its first write on:
+// on Linux, asking for huge pages there saves most of the page faults of
+// that first write. Only a hint; nothing depends on it.
+inline void host_advise_huge_pages(host_out v, long long n)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t huge = 2u * 1024 * 1024;
+    if (!v.p || n <= 0)
+        return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(v.p) + huge - 1) & ~(huge - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(v.p + n * v.step) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)v;
+    (void)n;
+#endif
+}
+
 #if defined(HOST_OCTAVE)
 #include "host_oct.h"
 #else
 #include "host_mex.h"
 #endif
 
-// Largest element count a module accepts: sizes and indices are 32-bit signed.
-#define HOST_MAX_ELEMENTS 2147483647LL
 
 // printf-style text to the host's output (host_print), in lines of up to
 // 511 characters.
@@ -124,23 +147,5 @@ inline bool host_same_size(host_arg a, host_arg b)
     return host_rows(a) == host_rows(b) && host_cols(a) == host_cols(b);
 }
 
-// A large, freshly zeroed result whose every page the module writes once:
-// on Linux, asking for huge pages there saves most of the page faults of that
-// first write. Only a hint; nothing depends on it.
-inline void host_advise_huge_pages(host_out v, long long n)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const uintptr_t huge = 2u * 1024 * 1024;
-    if (!v.p || n <= 0)
-        return;
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(v.p) + huge - 1) & ~(huge - 1);
-    uintptr_t end = reinterpret_cast<uintptr_t>(v.p + n * v.step) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)v;
-    (void)n;
-#endif
-}
 
 #endif

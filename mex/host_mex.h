@@ -76,7 +76,7 @@ inline bool host_new_complex(host_call &h, int slot, long long m, long long n, h
     return true;
 }
 
-inline bool host_new_copy(host_call &h, int slot, host_arg a, host_out *re)
+inline bool host_new_like(host_call &h, int slot, host_arg a, host_out *re)
 {
     mxArray *c = mxDuplicateArray(a);
     h.plhs[slot] = c;

@@ -7,8 +7,8 @@
 //   views of step 2), a sparse one through its stored values; nothing is
 //   split or copied, except that a range or a scalar is held as a matrix.
 // - Results are made as Octave arrays, kept typed until the module returns
-//   and then handed to Octave as they are; a copy (host_new_copy) is the
-//   one copy of its argument. Allocation failures give false, as in the
+//   and then handed to Octave as they are; host_new_like copies only what
+//   the module does not write (imaginary parts, sparsity pattern). Allocation failures give false, as in the
 //   MEX layer, so the module reports its own message.
 // - "fft" is called through Octave's feval on a real work matrix; its
 //   result is read in place.
@@ -20,6 +20,8 @@
 #include <octave/oct.h>
 #include <octave/parse.h>
 
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -124,8 +126,28 @@ inline double host_scalar(host_arg a)
     return re.p ? re.p[0] : 0.0;
 }
 
-// Octave's arrays value-initialise their elements: a new one is all zeros,
-// written once.
+// The allocator of Octave's arrays of T (std::allocator, or a polymorphic
+// one where Octave is built with it).
+template <typename T, typename A>
+A host_allocator_of(const Array<T, A> *);
+template <typename T>
+using host_allocator = decltype(host_allocator_of(static_cast<const Array<T> *>(nullptr)));
+
+// A new all-zero array. Octave's own constructors write every element as
+// they allocate, page by page; made here, its storage is first offered huge
+// pages (host_advise_huge_pages) and then zeroed, with far fewer page faults.
+template <typename T>
+Array<T> host_zero_array(const dim_vector &dv)
+{
+    host_allocator<T> alloc;
+    const octave_idx_type n = dv.safe_numel();
+    T *p = std::allocator_traits<host_allocator<T>>::allocate(alloc, n);
+    const long long doubles = static_cast<long long>(n) * (sizeof(T) / sizeof(double));
+    host_advise_huge_pages(host_out{reinterpret_cast<double *>(p), 1}, doubles);
+    std::memset(static_cast<void *>(p), 0, n * sizeof(T));
+    return Array<T>(p, dv, alloc);
+}
+
 inline host_slot &host_slot_at(host_call &h, int slot)
 {
     if (static_cast<size_t>(slot) >= h.out.size())
@@ -137,7 +159,7 @@ inline bool host_new_real(host_call &h, int slot, long long m, long long n, host
 {
     host_slot &s = host_slot_at(h, slot);
     try {
-        s.real = NDArray(dim_vector(m, n));
+        s.real = host_zero_array<double>(dim_vector(m, n));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -151,7 +173,7 @@ inline bool host_new_complex(host_call &h, int slot, long long m, long long n, h
 {
     host_slot &s = host_slot_at(h, slot);
     try {
-        s.cplx = ComplexNDArray(dim_vector(m, n));
+        s.cplx = host_zero_array<Complex>(dim_vector(m, n));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -162,9 +184,11 @@ inline bool host_new_complex(host_call &h, int slot, long long m, long long n, h
     return true;
 }
 
-// The copy is made by asking for writable data of an array that shares the
-// argument's storage: Octave copies it then, once.
-inline bool host_new_copy(host_call &h, int slot, host_arg a, host_out *re)
+// A full real argument gives a new zero array of its shape, the module
+// writing every value; any other gives a copy, made by asking for writable
+// data of an array that shares the argument's storage (Octave copies it
+// then, once).
+inline bool host_new_like(host_call &h, int slot, host_arg a, host_out *re)
 {
     host_slot &s = host_slot_at(h, slot);
     const octave_value &v = a->v;
@@ -182,7 +206,7 @@ inline bool host_new_copy(host_call &h, int slot, host_arg a, host_out *re)
             *re = {reinterpret_cast<double *>(s.cplx.fortran_vec()), 2};
             s.kind = host_slot::COMPLEX;
         } else {
-            s.real = v.array_value();
+            s.real = host_zero_array<double>(v.dims());
             *re = {s.real.fortran_vec(), 1};
             s.kind = host_slot::REAL;
         }

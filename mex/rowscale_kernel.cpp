@@ -41,17 +41,20 @@ void gateway(host_call &h)
         return;
     const host_view ap = host_real(a), vp = host_real(vec);
     host_advise_huge_pages(b, m * n);
-    for (long long c = 0; c < n; ++c) {
-        double *bcol = b.p + c * m;
-        if (ap.step == 1 && vp.step == 1) {
-            const double *acol = ap.p + c * m;
+    // Written for the steps in hand, and once more for steps of 1, which the
+    // compiler can vectorise.
+    auto scale = [&](long long as, long long vs) {
+        for (long long c = 0; c < n; ++c) {
+            const double *acol = ap.p + c * m * as;
+            double *bcol = b.p + c * m;
             for (long long r = 0; r < m; ++r)
-                bcol[r] = acol[r] * vp.p[r];
-        } else {
-            for (long long r = 0; r < m; ++r)
-                bcol[r] = ap.p[(c * m + r) * ap.step] * vp.p[r * vp.step];
+                bcol[r] = acol[r * as] * vp.p[r * vs];
         }
-    }
+    };
+    if (ap.step == 1 && vp.step == 1)
+        scale(1, 1);
+    else
+        scale(ap.step, vp.step);
 }
 
 } // namespace

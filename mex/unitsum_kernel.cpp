@@ -29,16 +29,31 @@ void gateway(host_call &h)
         host_fail(h, ErrSize);
 
     host_out v;
-    if (!host_new_copy(h, OUT_X, a, &v))
+    if (!host_new_like(h, OUT_X, a, &v))
         host_fail(h, ErrAlloc);
 
+    // The argument's values are the copy's: they are summed where they are,
+    // and every value of the copy is then written, scaled or not.
+    const host_view x = host_real(a);
     double sum = 0.0;
     for (long long i = 0; i < count; ++i)
-        sum += v.p[i * v.step];
+        sum += x.p[i * x.step];
+    host_advise_huge_pages(v, count);
     // Division per value, not by a reciprocal, so results are exact quotients.
-    if (sum > 0)
-        for (long long i = 0; i < count; ++i)
-            v.p[i * v.step] = v.p[i * v.step] / sum;
+    // Written for the steps in hand, and once more for steps of 1, which the
+    // compiler can vectorise.
+    auto write = [&](long long vs, long long xs) {
+        if (sum > 0)
+            for (long long i = 0; i < count; ++i)
+                v.p[i * vs] = x.p[i * xs] / sum;
+        else
+            for (long long i = 0; i < count; ++i)
+                v.p[i * vs] = x.p[i * xs];
+    };
+    if (v.step == 1 && x.step == 1)
+        write(1, 1);
+    else
+        write(v.step, x.step);
 
     // The total exists only when the caller asked for it.
     if (host_nout(h) > OUT_TOTAL) {
