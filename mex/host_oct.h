@@ -18,9 +18,11 @@
 #define HOST_OCT_H
 
 #include <octave/oct.h>
+#include <octave/ov-dld-fcn.h>
 #include <octave/parse.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <vector>
@@ -300,10 +302,40 @@ inline octave_value_list host_run(const char *name, const octave_value_list &arg
     return out;
 }
 
+// The module's installer, which Octave calls when it loads NAME.oct: as
+// DEFUN_DLD's, but the help text comes from the help file NAME.m beside the
+// module, when there is one (help reads that file itself only for MEX files).
+inline octave_function *host_install(octave_builtin::fcn entry, const octave::dynamic_library &shl,
+                                     const char *name, bool relative)
+{
+    check_version(OCTAVE_API_VERSION, name);
+    std::string doc;
+    const std::string file = shl.file_name();
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos) {
+        const std::string help = file.substr(0, dot) + ".m";
+        std::ifstream probe(help);
+        if (probe) {
+            bool found = false;
+            std::string full;
+            doc = octave::get_help_from_file(help, found, full);
+        }
+    }
+    octave_dld_function *fcn = octave_dld_function::create(entry, shl, name, doc);
+    if (relative)
+        fcn->mark_relative();
+    return fcn;
+}
+
 #define HOST_MODULE(name, gateway)                                                     \
-    DEFUN_DLD(name, args, nargout, "")                                                 \
+    static octave_value_list host_entry(const octave_value_list &args, int nargout)    \
     {                                                                                  \
         return host_run(#name, args, nargout, gateway);                                \
+    }                                                                                  \
+    extern "C" OCTAVE_EXPORT octave_function *G##name(const octave::dynamic_library &shl, \
+                                                      bool relative)                   \
+    {                                                                                  \
+        return host_install(host_entry, shl, #name, relative);                         \
     }
 
 #endif

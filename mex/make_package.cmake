@@ -4,6 +4,7 @@
 #   cmake -DNAME=.. -DVERSION=.. -DDATE=.. -DMODULES=list -DSOURCES=list
 #         -DSOURCE_DIR=mex -DHELP_DIR=mex/help -DTEMPLATE_DIR=mex/package
 #         -DLICENSE=LICENSE -DDEMO=examples/chroma_demo.m -DWORK=dir -DOUT=file
+#         -DCXXFLAGS=flags
 #         -P make_package.cmake
 # MODULES are the module names, SOURCES the source file of each (without
 # .cpp), in the same order.
@@ -35,10 +36,11 @@ set(rules "")
 foreach(m s IN ZIP_LISTS MODULES SOURCES)
   file(COPY ${SOURCE_DIR}/${s}.cpp DESTINATION ${root}/src)
   string(APPEND names " ${m}")
-  string(APPEND rules "${m}.mex: ${s}.cpp $(HEADERS)\n\t$(MKOCTFILE) --mex -o $@ ${s}.cpp\n\n")
+  string(APPEND rules "${m}.oct: ${s}.cpp $(HEADERS)\n\t$(MKOCTFILE) -DHOST_OCTAVE -o $@ ${s}.cpp\n\n")
 endforeach()
 set(MODULE_NAMES "${names}")
 set(MODULE_RULES "${rules}")
+set(MODULE_CXXFLAGS "${CXXFLAGS}")
 configure_file(${TEMPLATE_DIR}/Makefile.in ${root}/src/Makefile @ONLY)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUT} ${NAME}-${VERSION}

@@ -8,7 +8,8 @@
 #  - target octave_package: ${MEX_PACKAGE_FILE}, an archive for Octave's
 #    `pkg install` (DESCRIPTION, COPYING, INDEX, inst/ with the help files and
 #    the demo, src/ with the module sources and a Makefile that compiles them
-#    with `mkoctfile --mex`). The module list comes from MEX_MODULES.
+#    into the Octave-native build with `mkoctfile -DHOST_OCTAVE`, with the
+#    flags of modules.txt). The module list comes from MEX_MODULES.
 
 set(MEX_HELP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/help CACHE INTERNAL "Help files of the extension modules")
 set(MEX_PACKAGE_NAME midikit)
@@ -47,8 +48,10 @@ if(MEX_OCTAVE)
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             -DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             -DWORK=${CMAKE_BINARY_DIR}/mex/package -DOUT=${MEX_PACKAGE_FILE}
+            "-DCXXFLAGS=${MEX_CXXFLAGS}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
+            ${MEX_SOURCE_DIR}/modules.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"
