@@ -8,12 +8,15 @@
 //   split or copied, except that a range or a scalar is held as a matrix.
 // - Results are made as Octave arrays, kept typed until the module returns
 //   and then handed to Octave as they are; host_new_like copies only what
-//   the module does not write (imaginary parts, sparsity pattern). Allocation failures give false, as in the
-//   MEX layer, so the module reports its own message.
+//   the module does not write (imaginary parts, sparsity pattern).
+//   Allocation failures give false, as in the MEX layer, so the module
+//   reports its own message.
 // - "fft" is called through Octave's feval on a real work matrix; its
 //   result is read in place.
 // - host_fail raises the error as Octave raises a MEX module's error: the
 //   module's name, a colon, the text.
+// - help NAME reads the help file NAME.m beside the module (host_install).
+// A package builds a module with: mkoctfile -DHOST_OCTAVE NAME.cpp
 #ifndef HOST_OCT_H
 #define HOST_OCT_H
 
