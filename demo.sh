@@ -31,13 +31,13 @@ echo "== mididis -n -t $out/melody.mid"
 "$build/mididis/mididis" -n -t "$out/melody.mid" | tee "$out/melody.txt"
 
 made="$out/melody.mid (assembled from examples/melody.txt) and $out/melody.txt (printed back)"
-if [ $octave = 1 ] && [ -d "$build/mex/modules" ]; then
+if [ $octave = 1 ] && [ -d "$build/mex/oct" ]; then
   echo "== chromagram and pitch track of a synthesised piece"
   # Octave 7 prints "ignoring const execution_exception" as it exits after a
   # module was loaded; that line says nothing about the run.
   rm -f "$out/chroma_demo.png"
   status=0
-  octave-cli --no-gui --norc --path "$build/mex/modules" examples/chroma_demo.m "$out/chroma_demo.png" \
+  octave-cli --no-gui --norc --path "$build/mex/oct" examples/chroma_demo.m "$out/chroma_demo.png" \
     >"$out/chroma_demo.log" 2>&1 || status=$?
   grep -v 'ignoring const execution_exception' "$out/chroma_demo.log" || true
   if [ $status != 0 ] || [ ! -s "$out/chroma_demo.png" ]; then
@@ -49,5 +49,5 @@ fi
 
 echo
 echo "Made: $made."
-echo "Programs: $build/mididis/mididis and $build/midiasm/midiasm$([ $octave = 1 ] && echo "; modules: $build/mex/modules/")."
+echo "Programs: $build/mididis/mididis and $build/midiasm/midiasm$([ $octave = 1 ] && echo "; modules (the Octave-native build): $build/mex/oct/")."
 echo "Install them with: cmake --install $build --prefix ~/.local"
