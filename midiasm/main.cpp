@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cmdline.h"
 #include "crack.h"
 #include "efopen.h"
 #include "midiasmlex.h"
@@ -14,27 +15,38 @@
 #include "outfile.h"
 #include "report.h"
 
+static const char Usage[] =
+    "Usage: midiasm [options] [textfile [midifile]]\n"
+    "Writes the Standard MIDI File that a MIDI text notation file describes.\n"
+    "  -r, -R         channel messages with running status\n"
+    "  -h, --help     this text\n"
+    "      --version  the program's name and version\n"
+    "Without a file name, or with -, standard input and output are used.\n"
+    "See midiasm(1) and midi-notation(5).\n";
+
 int main(int argc, char **argv)
 {
+    int names = options_end(argc, argv, "midiasm", Usage);
     int c;
-    while ((c = crack(argc, argv, "Rr", 0)) != 0) {
+    while ((c = crack(names, argv, "Rrh", 0)) != 0) {
         if (c == -1)
             quit(1);
+        if (c == 'h')
+            usage_exit(Usage, 0);
         if (c == 'R' || c == 'r')
             Mf_RunStat = 1;
     }
+    check_names(argc, argv, names, 2, Usage);
+    const char *inname = names < argc ? argv[names] : "-";
+    const char *outname = names + 1 < argc ? argv[names + 1] : "-";
 
-    yyin = stdin;
-    if (arg_index < argc) {
-        yyin = efopen(argv[arg_index], "r");
-        arg_index++;
-    }
-    if (arg_index < argc) {
+    yyin = is_stdstream(inname) ? stdin : efopen(inname, "r");
+    if (!is_stdstream(outname)) {
         // A file is written beside its target and renamed over it only when
         // the run ends; efopen() says why when it cannot be opened at all.
-        F = outfile_open(argv[arg_index], "wb");
+        F = outfile_open(outname, "wb");
         if (F == nullptr)
-            F = efopen(argv[arg_index], "wb");
+            F = efopen(outname, "wb");
     } else
         F = fdopen(fileno(stdout), "wb");
     if (F == nullptr) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "cmdline.h"
 #include "crack.h"
 #include "efopen.h"
 #include "midifile.h"
@@ -17,15 +18,31 @@
 #include "outfile.h"
 #include "outbuf.h"
 
+static const char Usage[] =
+    "Usage: mididis [options] [midifile [textfile]]\n"
+    "Prints a Standard MIDI File as MIDI text notation.\n"
+    "  -f[width], -F[width]  fold strings and hex data at width columns (80 without a width)\n"
+    "  -t, -T, -b, -B        time stamps as measure:beat:tick\n"
+    "  -n, -N                keys as note names\n"
+    "  -v, -V                long keywords and field names\n"
+    "  -m, -M                keep system-exclusive continuation packets apart\n"
+    "  -h, --help            this text\n"
+    "      --version         the program's name and version\n"
+    "Without a file name, or with -, standard input and output are used.\n"
+    "See mididis(1) and midi-notation(5).\n";
+
 int main(int argc, char **argv)
 {
     int status = 0;
     Mf_nomerge = 1;
+    int names = options_end(argc, argv, "mididis", Usage);
     int flag;
-    while ((flag = crack(argc, argv, "F|f|BbNnTtVvMm", 0)) != 0) {
+    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
+        case 'h':
+            usage_exit(Usage, 0);
         case 'F':
         case 'f':
             if (*arg_option == '\0') {
@@ -56,9 +73,12 @@ int main(int argc, char **argv)
         }
     }
 
-    if (arg_index < argc) {
-        F = efopen(argv[arg_index], "rb");
-        arg_index++;
+    check_names(argc, argv, names, 2, Usage);
+    const char *inname = names < argc ? argv[names] : "-";
+    const char *outname = names + 1 < argc ? argv[names + 1] : "-";
+
+    if (!is_stdstream(inname)) {
+        F = efopen(inname, "rb");
     } else {
         F = std::freopen(nullptr, "rb", stdin);
         if (F == nullptr)
@@ -69,14 +89,14 @@ int main(int argc, char **argv)
 
     // A file is written beside its target and renamed over it only when the
     // run ends well; standard output then writes into it.
-    FILE *out = arg_index < argc ? outfile_open(argv[arg_index], "w") : nullptr;
+    FILE *out = !is_stdstream(outname) ? outfile_open(outname, "w") : nullptr;
     if (out != nullptr && dup2(fileno(out), STDOUT_FILENO) < 0) {
         std::fclose(out);
         out = nullptr;
     }
     if (out != nullptr)
         std::fclose(out);
-    else if (arg_index < argc) {
+    else if (!is_stdstream(outname)) {
         error("Can't open output file");
         // The run goes on so that input errors still show, but the text has
         // nowhere to go, and the run has failed.

@@ -353,7 +353,7 @@ TEST(CommandLine, StandardStreams)
     r = run(text, "", "'PROG' IN > OUT 2>ERR");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, want);
-    r = run(text, "", "'PROG' -r IN OUT ignored 2>ERR");
+    r = run(text, "", "'PROG' -r IN OUT 2>ERR");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, want);
 }

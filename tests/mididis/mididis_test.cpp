@@ -303,24 +303,15 @@ TEST(Driver, ReadsStandardInputFromPipeAndRedirection)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Driver, WritesTheNamedOutputFileAndIgnoresFurtherNames)
+TEST(Driver, WritesTheNamedOutputFile)
 {
     writefile(scratch(".mid"), Channels);
     writefile(scratch(".txt"), Bytes(5000, 'x')); // truncated, not appended to
-    Result r = sh(Exe + " " + scratch(".mid") + " " + scratch(".txt") + " extra names");
+    Result r = sh(Exe + " " + scratch(".mid") + " " + scratch(".txt"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(slurp(scratch(".txt")), ChannelsShort);
-}
-
-TEST(Driver, OptionsAfterTheFileNameAreNotOptions)
-{
-    writefile(scratch(".mid"), NoteOn);
-    Result r = sh(Exe + " " + scratch(".mid") + " -n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(slurp("-n"), "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n");
-    std::remove("-n");
 }
 
 TEST(Driver, UnopenableOutputFileIsReportedAndFails)
