@@ -19,6 +19,7 @@ static const char Usage[] =
     "Usage: midiasm [options] [textfile [midifile]]\n"
     "Writes the Standard MIDI File that a MIDI text notation file describes.\n"
     "  -r, -R         channel messages with running status\n"
+    "  -g, -G         bars of the whole file in every track: tick 0 is 0:0:0\n"
     "  -h, --help     this text\n"
     "      --version  the program's name and version\n"
     "Without a file name, or with -, standard input and output are used.\n"
@@ -28,13 +29,15 @@ int main(int argc, char **argv)
 {
     int names = options_end(argc, argv, "midiasm", Usage);
     int c;
-    while ((c = crack(names, argv, "Rrh", 0)) != 0) {
+    while ((c = crack(names, argv, "RrGgh", 0)) != 0) {
         if (c == -1)
             quit(1);
         if (c == 'h')
             usage_exit(Usage, 0);
         if (c == 'R' || c == 'r')
             Mf_RunStat = 1;
+        if (c == 'G' || c == 'g')
+            Wholefile = 1;
     }
     check_names(argc, argv, names, 2, Usage);
     const char *inname = names < argc ? argv[names] : "-";

@@ -368,6 +368,8 @@ static void event(long first, long *prev)
         long beat = yyval;
         if (yylex() != SEPARATOR || yylex() != INT)
             prs_error("Illegal time value");
+        if (Wholefile)
+            wholefile_at_measure(first);
         t = mbt_to_ticks(first, beat, yyval);
         tok = yylex();
     }
@@ -466,7 +468,10 @@ static void event(long first, long *prev)
         data[2] = (unsigned char)(c & 0xFF);
         data[3] = (unsigned char)(b & 0xFF);
         write_meta(t, prev, 0x58, data, 4);
-        timesig_update(t, n, d); // a denominator of 0 leaves the time base alone
+        if (Wholefile) // by the bytes written, as mididis reads them back
+            wholefile_timesig(t, data[0], data[1]);
+        else
+            timesig_update(t, n, d); // a denominator of 0 leaves the time base alone
         break;
     }
     case KEYSIG: {

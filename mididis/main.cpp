@@ -23,6 +23,7 @@ static const char Usage[] =
     "Prints a Standard MIDI File as MIDI text notation.\n"
     "  -f[width], -F[width]  fold strings and hex data at width columns (80 without a width)\n"
     "  -t, -T, -b, -B        time stamps as measure:beat:tick\n"
+    "  -g, -G                bars of the whole file in every track: tick 0 is 0:0:0\n"
     "  -n, -N                keys as note names\n"
     "  -v, -V                long keywords and field names\n"
     "  -m, -M                keep system-exclusive continuation packets apart\n"
@@ -37,7 +38,7 @@ int main(int argc, char **argv)
     Mf_nomerge = 1;
     int names = options_end(argc, argv, "mididis", Usage);
     int flag;
-    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmh", 0)) != 0) {
+    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
@@ -57,6 +58,10 @@ int main(int argc, char **argv)
         case 'T':
         case 't':
             times++;
+            break;
+        case 'G':
+        case 'g':
+            Wholefile = 1;
             break;
         case 'N':
         case 'n':

@@ -213,6 +213,8 @@ static void outf(const char *fmt, ...)
 static void prtime()
 {
     long m, b, k;
+    if (times && Wholefile)
+        wholefile_at_tick(Mf_currtime);
     // A time base with a zero beat or measure has no measure form: absolute
     // ticks are printed instead.
     if (times && ticks_to_mbt(Mf_currtime, &m, &b, &k))
@@ -496,9 +498,10 @@ static void mytimesig(int nn, int dd, int cc, int bb)
     outpow2(dd > 0 ? dd : 0);
     outf(" %d %d\n", cc, bb);
     // A denominator beyond a long gives a zero beat all the same.
-    const int longbits = (int)(sizeof(long) * CHAR_BIT);
-    long denom = dd <= 0 ? 1 : dd < longbits - 1 ? 1L << dd : LONG_MAX;
-    timesig_update(Mf_currtime, nn, denom);
+    if (Wholefile)
+        wholefile_timesig(Mf_currtime, nn, dd);
+    else
+        timesig_update(Mf_currtime, nn, denom_of_exponent(dd));
 }
 
 static void mysmpte(int hr, int mn, int se, int fr, int ff)

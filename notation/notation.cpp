@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <climits>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 const Keyword Keywords[KW_COUNT + 1] = {
 #define NOTATION_KW_ENTRY(id, name, code) {name, code},
@@ -97,8 +99,18 @@ int Measure = 4;
 int M0 = 0;
 long T0 = 0;
 
+// Time signatures of the whole file by tick; see wholefile_timesig().
+struct Timesig {
+    long tick;
+    int measure, beat;
+    long m0; // measure number at tick
+};
+static std::vector<Timesig> Timesigs;
+int Wholefile = 0;
+
 void timebase_init(int clicks)
 {
+    Timesigs.clear();
     Clicks = clicks;
     Beat = clicks;
     Measure = 4;
@@ -153,4 +165,85 @@ int timesig_update(long t, long n, long d)
     Measure = (int)n;
     Beat = (int)((long long)Clicks * 4 / d);
     return 1;
+}
+
+long denom_of_exponent(int dd)
+{
+    const int longbits = (int)(sizeof(long) * CHAR_BIT);
+    return dd <= 0 ? 1 : dd < longbits - 1 ? 1L << dd : LONG_MAX;
+}
+
+// The start of the file: 4/4 with a beat of Clicks, known once the header is.
+static void wholefile_start()
+{
+    if (Timesigs.empty())
+        Timesigs.push_back(Timesig{0, 4, Clicks, 0});
+}
+
+// Measure numbers from entry `from` on, each from the one before it: the
+// whole bars between the two ticks, and one more for a bar left unfinished.
+static void wholefile_number(size_t from)
+{
+    if (from == 0) {
+        Timesigs[0].m0 = 0;
+        from = 1;
+    }
+    for (size_t i = from; i < Timesigs.size(); i++) {
+        const Timesig &p = Timesigs[i - 1];
+        unsigned long long d = (unsigned long long)(long long)Timesigs[i].tick -
+                               (unsigned long long)(long long)p.tick; // ticks are sorted
+        unsigned long long bar = (unsigned long long)((long long)p.beat * p.measure);
+        unsigned long long bars = bar == 0 ? 0 : d / bar + (d % bar != 0);
+        Timesigs[i].m0 = (long)((unsigned long)p.m0 + (unsigned long)bars);
+    }
+}
+
+// Index of the first entry from `lo` on whose key is above v; the entries
+// are sorted by tick and so by measure too.
+static size_t first_after(size_t lo, long v, long Timesig::*key)
+{
+    size_t hi = Timesigs.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (Timesigs[mid].*key <= v)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void wholefile_timesig(long t, int nn, int dd)
+{
+    wholefile_start();
+    long long beat = (long long)Clicks * 4 / denom_of_exponent(dd);
+    Timesig s{t, nn, (int)beat, 0};
+    size_t at = first_after(0, t, &Timesig::tick);
+    if (at > 0 && Timesigs[at - 1].tick == t) {
+        s.m0 = Timesigs[at - 1].m0;
+        Timesigs[at - 1] = s;
+    } else {
+        Timesigs.insert(Timesigs.begin() + (std::ptrdiff_t)at, s);
+    }
+    wholefile_number(at);
+}
+
+static void wholefile_use(const Timesig &s)
+{
+    M0 = (int)s.m0;
+    T0 = s.tick;
+    Measure = s.measure;
+    Beat = s.beat;
+}
+
+void wholefile_at_tick(long t)
+{
+    wholefile_start();
+    wholefile_use(Timesigs[first_after(1, t, &Timesig::tick) - 1]);
+}
+
+void wholefile_at_measure(long m)
+{
+    wholefile_start();
+    wholefile_use(Timesigs[first_after(1, m, &Timesig::m0) - 1]);
 }

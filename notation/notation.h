@@ -4,7 +4,7 @@
 // time-signature denominator exponent, and the time base that turns absolute
 // ticks into measure:beat:tick and back. The time base is process-wide; it
 // starts at M0 = 0, T0 = 0, Measure = 4, Beat = Clicks and is changed only by
-// time signatures, never between tracks.
+// time signatures, never between tracks, unless whole-file bars are asked for.
 #ifndef NOTATION_H
 #define NOTATION_H
 
@@ -111,5 +111,27 @@ int ticks_to_mbt(long t, long *m, long *b, long *k);
 // Applies a time signature n/d at tick t. A zero or negative d changes
 // nothing and returns 0; a zero Beat * Measure keeps M0; otherwise 1.
 int timesig_update(long t, long n, long d);
+// The denominator that the exponent byte dd of a time signature stands for:
+// 2 to the dd, or the greatest long when that does not fit.
+long denom_of_exponent(int dd);
+
+// Whole-file bars. With Wholefile set, measure:beat:tick times are reckoned
+// in every track from the start of the file, not from the time base the
+// previous track left: every time signature met so far, in an earlier track
+// or earlier in this one, holds from its absolute tick to the next one by
+// tick (a later one at the same tick replaces it). A signature that falls
+// inside a bar starts a new bar, so measure numbers grow with the tick and
+// each belongs to one signature: a reader finds the signature of a time
+// from its measure alone, which makes the two directions exact inverses.
+// Both programs call the three functions below at the same points.
+extern int Wholefile;
+// Records a time signature at tick t by the bytes the file holds: the
+// numerator nn and the denominator exponent dd.
+void wholefile_timesig(long t, int nn, int dd);
+// Sets M0, T0, Measure and Beat to the signature that holds at tick t
+// (before the first one: the first).
+void wholefile_at_tick(long t);
+// Sets them to the signature that holds in measure m.
+void wholefile_at_measure(long m);
 
 #endif
