@@ -27,6 +27,7 @@ static const char Usage[] =
     "  -n, -N                keys as note names\n"
     "  -v, -V                long keywords and field names\n"
     "  -m, -M                keep system-exclusive continuation packets apart\n"
+    "  -u, -U                strings of valid UTF-8 as they are\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
     "Without a file name, or with -, standard input and output are used.\n"
@@ -38,7 +39,7 @@ int main(int argc, char **argv)
     Mf_nomerge = 1;
     int names = options_end(argc, argv, "mididis", Usage);
     int flag;
-    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgh", 0)) != 0) {
+    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgUuh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
@@ -62,6 +63,10 @@ int main(int argc, char **argv)
         case 'G':
         case 'g':
             Wholefile = 1;
+            break;
+        case 'U':
+        case 'u':
+            utf8 = 1;
             break;
         case 'N':
         case 'n':

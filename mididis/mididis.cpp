@@ -21,6 +21,7 @@
 int fold = 0;
 int notes = 0;
 int times = 0;
+int utf8 = 0;
 int TrksToDo = 1;
 int TrkNr = 0;
 
@@ -247,16 +248,54 @@ const int TEXT_CONT_COLUMN = 13;
 const int TEXT_CONT_BLANK_COLUMN = 14;
 const int HEX_CONT_COLUMN = 14;
 
+// Length of the well-formed UTF-8 sequence at s (at most `left` bytes long),
+// or 0: no overlong forms, no surrogates, nothing above U+10FFFF.
+static int utf8_length(const unsigned char *s, int left)
+{
+    int c = s[0];
+    if (c < 0x80)
+        return 1;
+    int len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (len == 0 || len > left)
+        return 0;
+    // The second byte's range depends on the first; the rest are 80-BF.
+    int lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+    int hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+    if (s[1] < lo || s[1] > hi)
+        return 0;
+    for (int i = 2; i < len; i++)
+        if ((s[i] & 0xc0) != 0x80)
+            return 0;
+    return len;
+}
+
+static int utf8_valid(const unsigned char *s, int leng)
+{
+    for (int i = 0, len; i < leng; i += len)
+        if ((len = utf8_length(s + i, leng - i)) == 0)
+            return 0;
+    return 1;
+}
+
 static void prtext(const unsigned char *bytes, int leng)
 {
     char *p = outroom(1);
     *p++ = '"';
     int n = FOLD_FIRST_COLUMN;
+    // With -u a string that is valid UTF-8 keeps its characters; C1 controls
+    // (U+0080-U+009F, C2 80-9F) are escaped like the other control bytes.
+    int raw = utf8 && utf8_valid(bytes, leng);
     for (int i = 0; i < leng; i++) {
         int c = bytes[i];
         if (outleft(p) < 16) {
             outdone(p);
             p = outroom(16);
+        }
+        int as_is = raw && c >= 0x80 && !(c == 0xc2 && bytes[i + 1] <= 0x9f) &&
+                    !(i > 0 && bytes[i - 1] == 0xc2 && c <= 0x9f);
+        if (as_is && (c & 0xc0) == 0x80) { // inside a character: no break, no column
+            *p++ = (char)c;
+            continue;
         }
         if (fold && n >= fold) {
             *p++ = '\\';
@@ -292,7 +331,7 @@ static void prtext(const unsigned char *bytes, int leng)
             n += 2;
             break;
         default:
-            if (c >= 0x20 && c <= 0x7e) {
+            if ((c >= 0x20 && c <= 0x7e) || as_is) {
                 *p++ = (char)c;
                 n++;
             } else {

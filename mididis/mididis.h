@@ -13,6 +13,7 @@
 extern int fold;  // width at which quoted text and hex data fold; 0 = never
 extern int notes; // non-zero: keys as note names
 extern int times; // non-zero: measure:beat:tick time stamps
+extern int utf8;  // non-zero: strings that are valid UTF-8 printed as they are
 
 extern int TrksToDo; // announced tracks not yet finished (read by error())
 extern int TrkNr;    // current track, counting from 1

@@ -5,34 +5,14 @@
 // written (every file of the folder is checked afterwards).
 #include <gtest/gtest.h>
 
+#include "shell.h"
 #include "smf_bytes.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::string slurp(const std::string &name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool exists(const std::string &name) { return std::ifstream(name).good(); }
-
-void spit(const std::string &name, const std::string &text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 const Bytes Midi = cat(header(0, 1, 96), track({0, 0x90, 60, 100}));
 const std::string MidiBytes(Midi.begin(), Midi.end());
@@ -65,16 +45,14 @@ TEST_P(CommandLine, Golden)
 {
     const Case &c = GetParam();
     std::string dir = std::string("cmdline_") + c.name;
-    std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "'").c_str());
+    fresh(dir);
     spit(dir + "/a.mid", MidiBytes);
     spit(dir + "/a.txt", Text);
     spit(dir + "/keep.txt", Keep);
-    std::string cmd = "cd '" + dir + "' && PATH=" BINDIRS ":$PATH; (" + c.cmd + ") >stdout 2>stderr";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc)) << cmd;
-    EXPECT_EQ(WEXITSTATUS(rc), c.status);
-    EXPECT_EQ(slurp(dir + "/stdout"), c.out);
-    EXPECT_EQ(slurp(dir + "/stderr"), c.err);
+    Shell r = shell(dir, c.cmd);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(slurp(dir + "/a.mid"), MidiBytes);
     EXPECT_EQ(slurp(dir + "/a.txt"), Text);
     EXPECT_EQ(slurp(dir + "/keep.txt"), Keep);
