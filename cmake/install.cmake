@@ -11,3 +11,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/notation/midi-notation.5
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 file(GLOB midikit_examples ${PROJECT_SOURCE_DIR}/examples/*.txt)
 install(FILES ${midikit_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Syntax highlighting of the notation, where Vim and Emacs look under the
+# prefix (share/vim/vimfiles and share/emacs/site-lisp).
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/midinotation.vim
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/syntax)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/midinotation.vim
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/ftdetect)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/emacs/midi-notation-mode.el
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)

@@ -2,7 +2,7 @@
 # manual pages and examples land where a Unix user looks for them. Run as:
 #   cmake -DBUILD=dir -DPREFIX=dir -DBINDIR=bin -DFILES=list
 #         [-DMEXDIR=dir -DOCTAVE=octave-cli [-DMODULES=a,b -DHELPCHECK=dir]]
-#         -P check_install.cmake
+#         [-DDATADIR=share -DEXAMPLE=file] -P check_install.cmake
 # FILES, BINDIR and MEXDIR are paths relative to the prefix; HELPCHECK is the
 # folder of check_help.m, run on the installed MODULES.
 file(REMOVE_RECURSE ${PREFIX})
@@ -57,5 +57,28 @@ if(MEXDIR AND OCTAVE AND HELPCHECK)
   message("${out}")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "help of the installed modules: status ${rc}\n${err}")
+  endif()
+endif()
+# Vim and Emacs take the notation's editor files from their places under the
+# prefix and recognise an example by its first line.
+find_program(VIM_PROGRAM vim)
+if(VIM_PROGRAM AND DATADIR AND EXAMPLE)
+  execute_process(COMMAND ${VIM_PROGRAM} -u NONE -N -es -i NONE
+                          --cmd "set rtp^=${PREFIX}/${DATADIR}/vim/vimfiles"
+                          -c "filetype on" -c "syntax on" -c "edit ${EXAMPLE}"
+                          -c "if &ft !=# 'midinotation' || b:current_syntax !=# 'midinotation' | cquit | endif"
+                          -c "qall!"
+                  RESULT_VARIABLE rc INPUT_FILE /dev/null OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "installed Vim files do not load: status ${rc}\n${out}${err}")
+  endif()
+endif()
+find_program(EMACS_PROGRAM emacs)
+if(EMACS_PROGRAM AND DATADIR AND EXAMPLE)
+  execute_process(COMMAND ${EMACS_PROGRAM} --batch -Q -L ${PREFIX}/${DATADIR}/emacs/site-lisp
+                          --eval "(progn (require 'midi-notation-mode) (find-file \"${EXAMPLE}\") (kill-emacs (if (eq major-mode 'midi-notation-mode) 0 1)))"
+                  RESULT_VARIABLE rc INPUT_FILE /dev/null OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "installed Emacs mode does not load: status ${rc}\n${out}${err}")
   endif()
 endif()

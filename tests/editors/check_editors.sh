@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Loads the editor files of the notation in the editor named and checks how
+# they show the sample (check.vim, check.el). Exit 77 (skipped) when the
+# editor is not installed.
+# Usage: check_editors.sh vim|emacs EDITORS_DIR SAMPLE
+set -u
+editor=$1 editors=$2 sample=$3
+here=$(cd "$(dirname "$0")" && pwd)
+command -v "$editor" >/dev/null || { echo "$editor not installed: skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'Just some text.\nMFile is not at the start here.\n' > "$work/plain.txt"
+cp "$sample" "$work/sample.txt"
+case $editor in
+vim)
+    vim -u NONE -N -es -i NONE --cmd "set rtp^=$editors/vim" \
+        --cmd "let g:sample = '$work/sample.txt' | let g:plain = '$work/plain.txt'" \
+        --cmd "let g:result = '$work/result'" \
+        -c 'filetype on' -c 'syntax on' -S "$here/check.vim" </dev/null
+    ;;
+emacs)
+    emacs --batch -Q -L "$editors/emacs" -l "$here/check.el" \
+        "$work/sample.txt" "$work/plain.txt" "$work/result" </dev/null
+    ;;
+esac
+st=$?
+[ -f "$work/result" ] && cat "$work/result"
+if [ $st -ne 0 ] || [ -s "$work/result" ] || [ ! -f "$work/result" ]; then
+    echo "$editor: the editor files fail (status $st)"
+    exit 1
+fi
+echo "$editor: the editor files load and highlight the sample"
