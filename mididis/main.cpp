@@ -21,7 +21,7 @@
 static const char Usage[] =
     "Usage: mididis [options] [midifile [textfile]]\n"
     "Prints a Standard MIDI File as MIDI text notation.\n"
-    "  -f[width], -F[width]  fold strings and hex data at width columns (80 without a width)\n"
+    "  -f[width], -F[width]  fold strings and hex data at width (80 without a width)\n"
     "  -t, -T, -b, -B        time stamps as measure:beat:tick\n"
     "  -g, -G                bars of the whole file in every track: tick 0 is 0:0:0\n"
     "  -n, -N                keys as note names\n"

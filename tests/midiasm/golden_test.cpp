@@ -469,8 +469,9 @@ TEST(FuzzRegressions, Replay)
         if (name[0] == '.' || name == "README")
             continue;
         std::string input = slurp(std::string(REGRESSIONS) + "/" + name);
-        // The harness takes the first byte for the options: bit 0 is -r.
-        std::string opts = !input.empty() && (input[0] & 1) ? "-r" : "";
+        // The harness takes the first byte for the options: bit 0 is -r, bit 1 -g.
+        int opt = input.empty() ? 0 : (unsigned char)input[0];
+        std::string opts = std::string(opt & 1 ? "-r " : "") + (opt & 2 ? "-g" : "");
         Result r = run(input.empty() ? input : input.substr(1), opts, "timeout 20 'PROG' " + opts + " IN OUT 2>ERR");
         SCOPED_TRACE(name);
         EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;

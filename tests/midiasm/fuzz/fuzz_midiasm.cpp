@@ -1,6 +1,7 @@
 // libFuzzer harness for midiasm's scanner and translator together: any bytes
 // are taken as notation input, and the MIDI file is written to a temporary
-// file as the program would write it. The first byte chooses running status.
+// file as the program would write it. The first byte chooses running status
+// (bit 0) and whole-file bars (bit 1).
 // Every way the program ends early (its own exits and the writer's fatal
 // errors) is turned into an exception, so one process runs many inputs.
 #include "midiasm.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     std::rewind(Out);
 
     Mf_RunStat = bytes[0] & 1;
+    Wholefile = (bytes[0] >> 1) & 1;
     Mf_putc = fileputc;
     Mf_wtrack = mywritetrack;
     Mf_error = writer_failed;

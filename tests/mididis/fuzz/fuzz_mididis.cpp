@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     notes = (opt >> 3) & 1;
     times = (opt >> 4) & 1;
     Mf_nomerge = !((opt >> 5) & 1);
+    Wholefile = (opt >> 6) & 1;
+    utf8 = (opt >> 7) & 1;
     TrksToDo = 1;
     TrkNr = 0;
     timebase_init(96);
