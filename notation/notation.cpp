@@ -99,18 +99,29 @@ int Measure = 4;
 int M0 = 0;
 long T0 = 0;
 
-// Time signatures of the whole file by tick; see wholefile_timesig().
+// Time signatures of the whole file, a treap ordered by tick in which each
+// node also holds the bars from its signature to the next one and the sum of
+// them over its subtree: the measure number of a signature is the sum of the
+// bars before it, so that signatures met in any order (a later track's may
+// come before an earlier one's) cost a logarithmic time each, not a renumber
+// of every later one. Nodes live in one vector and link by index.
 struct Timesig {
     long tick;
     int measure, beat;
-    long m0; // measure number at tick
+    unsigned long bars; // from this signature to the next (a cut-short bar counts)
+    unsigned long sum;  // bars of the subtree
+    unsigned prio;
+    int left, right; // -1: none
 };
 static std::vector<Timesig> Timesigs;
+static int Root = -1;
+static unsigned Seed = 2463534242u;
 int Wholefile = 0;
 
 void timebase_init(int clicks)
 {
     Timesigs.clear();
+    Root = -1;
     Clicks = clicks;
     Beat = clicks;
     Measure = 4;
@@ -176,74 +187,164 @@ long denom_of_exponent(int dd)
 // The start of the file: 4/4 with a beat of Clicks, known once the header is.
 static void wholefile_start()
 {
-    if (Timesigs.empty())
-        Timesigs.push_back(Timesig{0, 4, Clicks, 0});
+    if (Root >= 0)
+        return;
+    Timesigs.push_back(Timesig{0, 4, Clicks, 0, 0, Seed, -1, -1});
+    Root = 0;
 }
 
-// Measure numbers from entry `from` on, each from the one before it: the
-// whole bars between the two ticks, and one more for a bar left unfinished.
-static void wholefile_number(size_t from)
+static unsigned long sum_of(int x) { return x < 0 ? 0 : Timesigs[(size_t)x].sum; }
+
+static void pull(int x)
 {
-    if (from == 0) {
-        Timesigs[0].m0 = 0;
-        from = 1;
-    }
-    for (size_t i = from; i < Timesigs.size(); i++) {
-        const Timesig &p = Timesigs[i - 1];
-        unsigned long long d = (unsigned long long)(long long)Timesigs[i].tick -
-                               (unsigned long long)(long long)p.tick; // ticks are sorted
-        unsigned long long bar = (unsigned long long)((long long)p.beat * p.measure);
-        unsigned long long bars = bar == 0 ? 0 : d / bar + (d % bar != 0);
-        Timesigs[i].m0 = (long)((unsigned long)p.m0 + (unsigned long)bars);
-    }
+    Timesig &n = Timesigs[(size_t)x];
+    n.sum = sum_of(n.left) + n.bars + sum_of(n.right);
 }
 
-// Index of the first entry from `lo` on whose key is above v; the entries
-// are sorted by tick and so by measure too.
-static size_t first_after(size_t lo, long v, long Timesig::*key)
+// Splits tree x into the ticks below t (*l) and the others (*r).
+static void split(int x, long t, int *l, int *r)
 {
-    size_t hi = Timesigs.size();
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (Timesigs[mid].*key <= v)
-            lo = mid + 1;
-        else
-            hi = mid;
+    if (x < 0) {
+        *l = *r = -1;
+        return;
     }
-    return lo;
+    Timesig &n = Timesigs[(size_t)x];
+    if (n.tick < t) {
+        split(n.right, t, &n.right, r);
+        *l = x;
+    } else {
+        split(n.left, t, l, &n.left);
+        *r = x;
+    }
+    pull(x);
+}
+
+// Joins two trees, every tick of l below every tick of r.
+static int merge(int l, int r)
+{
+    if (l < 0 || r < 0)
+        return l < 0 ? r : l;
+    if (Timesigs[(size_t)l].prio > Timesigs[(size_t)r].prio) {
+        int m = merge(Timesigs[(size_t)l].right, r);
+        Timesigs[(size_t)l].right = m;
+        pull(l);
+        return l;
+    }
+    int m = merge(l, Timesigs[(size_t)r].left);
+    Timesigs[(size_t)r].left = m;
+    pull(r);
+    return r;
+}
+
+// Node of the signature at tick t (exact), or of the nearest one after it
+// (after = 1) or before it (after = -1); -1 when there is none.
+static int wholefile_find(long t, int after)
+{
+    int found = -1;
+    for (int x = Root; x >= 0;) {
+        const Timesig &n = Timesigs[(size_t)x];
+        if (after == 0 && n.tick == t)
+            return x;
+        if (n.tick > t || (after < 0 && n.tick == t)) {
+            if (after > 0 && n.tick > t)
+                found = x;
+            x = n.left;
+        } else {
+            if (after < 0 && n.tick < t)
+                found = x;
+            x = n.right;
+        }
+    }
+    return found;
+}
+
+// Recomputes the sums on the path to the node at tick t.
+static void repull(int x, long t)
+{
+    if (x < 0)
+        return;
+    const Timesig &n = Timesigs[(size_t)x];
+    if (t != n.tick)
+        repull(t < n.tick ? n.left : n.right, t);
+    pull(x);
+}
+
+// The bars of node x: whole bars up to the next signature, and one more
+// for a bar left unfinished; none when a bar has no length.
+static void wholefile_bars(int x)
+{
+    Timesig &n = Timesigs[(size_t)x];
+    int next = wholefile_find(n.tick, 1);
+    unsigned long long bar = (unsigned long long)((long long)n.beat * n.measure);
+    n.bars = 0;
+    if (next >= 0 && bar != 0) {
+        unsigned long long d = (unsigned long long)(long long)Timesigs[(size_t)next].tick -
+                               (unsigned long long)(long long)n.tick; // next is later
+        n.bars = (unsigned long)(d / bar + (d % bar != 0));
+    }
+    repull(Root, n.tick);
 }
 
 void wholefile_timesig(long t, int nn, int dd)
 {
     wholefile_start();
-    long long beat = (long long)Clicks * 4 / denom_of_exponent(dd);
-    Timesig s{t, nn, (int)beat, 0};
-    size_t at = first_after(0, t, &Timesig::tick);
-    if (at > 0 && Timesigs[at - 1].tick == t) {
-        s.m0 = Timesigs[at - 1].m0;
-        Timesigs[at - 1] = s;
+    int beat = (int)((long long)Clicks * 4 / denom_of_exponent(dd));
+    int x = wholefile_find(t, 0);
+    if (x >= 0) { // a later one at the same tick replaces it
+        Timesigs[(size_t)x].measure = nn;
+        Timesigs[(size_t)x].beat = beat;
     } else {
-        Timesigs.insert(Timesigs.begin() + (std::ptrdiff_t)at, s);
+        Seed ^= Seed << 13; // xorshift: priorities that keep the treap shallow
+        Seed ^= Seed >> 17;
+        Seed ^= Seed << 5;
+        Timesigs.push_back(Timesig{t, nn, beat, 0, 0, Seed, -1, -1});
+        x = (int)Timesigs.size() - 1;
+        int l, r;
+        split(Root, t, &l, &r);
+        Root = merge(merge(l, x), r);
+        int before = wholefile_find(t, -1);
+        if (before >= 0)
+            wholefile_bars(before);
     }
-    wholefile_number(at);
+    wholefile_bars(x);
 }
 
-static void wholefile_use(const Timesig &s)
+static void wholefile_use(int x, unsigned long m0)
 {
-    M0 = (int)s.m0;
-    T0 = s.tick;
-    Measure = s.measure;
-    Beat = s.beat;
+    const Timesig &n = Timesigs[(size_t)x];
+    M0 = (int)(long)m0;
+    T0 = n.tick;
+    Measure = n.measure;
+    Beat = n.beat;
 }
 
-void wholefile_at_tick(long t)
-{
-    wholefile_start();
-    wholefile_use(Timesigs[first_after(1, t, &Timesig::tick) - 1]);
-}
-
-void wholefile_at_measure(long m)
+// Uses the last signature whose tick (by_measure = 0) or whose measure
+// number (by_measure = 1) is at or before v; before the first one, the first.
+static void wholefile_at(long v, int by_measure)
 {
     wholefile_start();
-    wholefile_use(Timesigs[first_after(1, m, &Timesig::m0) - 1]);
+    int found = -1;
+    unsigned long found_m0 = 0, before = 0; // bars before the subtree in hand
+    for (int x = Root; x >= 0;) {
+        const Timesig &n = Timesigs[(size_t)x];
+        unsigned long m0 = before + sum_of(n.left);
+        if (by_measure ? (long)m0 <= v : n.tick <= v) {
+            found = x;
+            found_m0 = m0;
+            before = m0 + n.bars;
+            x = n.right;
+        } else {
+            x = n.left;
+        }
+    }
+    if (found < 0) { // the first signature, whose measure is 0
+        found = Root;
+        while (Timesigs[(size_t)found].left >= 0)
+            found = Timesigs[(size_t)found].left;
+    }
+    wholefile_use(found, found_m0);
 }
+
+void wholefile_at_tick(long t) { wholefile_at(t, 0); }
+
+void wholefile_at_measure(long m) { wholefile_at(m, 1); }

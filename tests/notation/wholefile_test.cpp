@@ -92,29 +92,76 @@ TEST(WholefileStart, IsResetForEachFile)
     EXPECT_EQ(k, 10);
 }
 
+// The rule written out plainly: the signatures sorted by tick (a later one
+// at the same tick replacing the earlier), measure numbers counted from the
+// start, and the tick split against the last signature at or before it.
+struct Plain {
+    int clicks;
+    std::vector<Sig> sigs;
+    void add(const Sig &s)
+    {
+        for (Sig &o : sigs)
+            if (o.tick == s.tick) {
+                o = s;
+                return;
+            }
+        size_t i = 0;
+        while (i < sigs.size() && sigs[i].tick < s.tick)
+            i++;
+        sigs.insert(sigs.begin() + (long)i, s);
+    }
+    // Measure, beat and tick of t, or false for a bar of no length.
+    bool split(long t, long *m, long *b, long *k) const
+    {
+        long tick = 0, measure = 4, beat = clicks, m0 = 0;
+        for (const Sig &s : sigs) {
+            if (s.tick > t)
+                break;
+            long bar = measure * beat;
+            if (bar != 0 && s.tick != tick)
+                m0 += (s.tick - tick + bar - 1) / bar;
+            tick = s.tick;
+            measure = s.nn;
+            beat = (long)((long long)clicks * 4 / denom_of_exponent(s.dd));
+        }
+        if (measure == 0 || beat == 0)
+            return false;
+        long q = (t - tick) / beat;
+        *m = m0 + q / measure;
+        *b = q % measure;
+        *k = (t - tick) % beat;
+        return true;
+    }
+};
+
 // Signatures at random ticks (often inside bars, some empty or beatless, some
 // at a tick already used), met in random order like tracks of a format-1
-// file; after each one, ticks at and after it go through both directions.
-TEST(WholefileProperty, EveryPrintedTickReadsBack)
+// file; after each one, ticks at and after it are split as the plain rule
+// splits them and read back to the same tick.
+TEST(WholefileProperty, MatchesThePlainRuleAndReadsBack)
 {
     std::mt19937 rng(12);
     for (int file = 0; file < 200; file++) {
         int clicks = (int)(rng() % 3 == 0 ? 1 + rng() % 1000 : 96);
         timebase_init(clicks);
-        int nsigs = (int)(rng() % 12);
+        Plain plain{clicks, {}};
+        int nsigs = (int)(rng() % 40);
         for (int s = 0; s < nsigs; s++) {
-            long t = (long)(rng() % 20000);
-            int nn = (int)(rng() % 8 == 0 ? 0 : 1 + rng() % 12);
-            int dd = (int)(rng() % 10 == 0 ? 20 + rng() % 100 : rng() % 6);
-            wholefile_timesig(t, nn, dd);
+            Sig sig{(long)(rng() % 20000), (int)(rng() % 8 == 0 ? 0 : 1 + rng() % 12),
+                    (int)(rng() % 10 == 0 ? 20 + rng() % 100 : rng() % 6)};
+            wholefile_timesig(sig.tick, sig.nn, sig.dd);
+            plain.add(sig);
             for (int probe = 0; probe < 50; probe++) {
-                long u = probe < 10 ? t + probe : (long)(rng() % 30000);
-                long m, b, k;
+                long u = probe < 10 ? sig.tick + probe : (long)(rng() % 30000);
+                long m, b, k, pm = -1, pb = -1, pk = -1;
                 wholefile_at_tick(u);
-                if (!ticks_to_mbt(u, &m, &b, &k))
+                bool has = ticks_to_mbt(u, &m, &b, &k);
+                ASSERT_EQ(has, plain.split(u, &pm, &pb, &pk)) << "file " << file << " tick " << u;
+                if (!has)
                     continue;
-                ASSERT_GE(b, 0);
-                ASSERT_GE(k, 0);
+                ASSERT_EQ(m, pm) << "file " << file << " tick " << u;
+                ASSERT_EQ(b, pb);
+                ASSERT_EQ(k, pk);
                 wholefile_at_measure(m);
                 ASSERT_EQ(mbt_to_ticks(m, b, k), u)
                     << "file " << file << " signature " << s << ": " << m << ":" << b << ":" << k;
