@@ -18,6 +18,15 @@ vim)
         --cmd "let g:sample = '$work/sample.txt' | let g:plain = '$work/plain.txt'" \
         --cmd "let g:result = '$work/result'" \
         -c 'filetype on' -c 'syntax on' -S "$here/check.vim" </dev/null
+    st=$?
+    # Text piped in (mididis song.mid | vim -) is recognised too.
+    timeout 60 vim -X -N -u NONE -i NONE --not-a-term --cmd "set rtp^=$editors/vim" \
+        --cmd 'filetype on' -c "call writefile([&filetype], '$work/stdin')" -c 'qall!' - \
+        < "$sample" >/dev/null 2>&1
+    if [ "$(cat "$work/stdin" 2>/dev/null)" != midinotation ]; then
+        echo "file type of the notation on standard input: $(cat "$work/stdin" 2>/dev/null)" >> "$work/result"
+    fi
+    (exit $st)
     ;;
 emacs)
     emacs --batch -Q -L "$editors/emacs" -l "$here/check.el" \

@@ -1,6 +1,7 @@
 " SPDX-License-Identifier: MIT
 " MIDI text notation: a file whose first line that is neither blank nor a
-" comment begins with MFile, whatever its name. Other detections are kept,
+" comment begins with MFile, whatever its name or when read from standard
+" input (mididis song.mid | vim -). Other detections are kept,
 " except the plain-text guess for *.txt.
 function! s:MidinotationDetect() abort
   if &filetype !=# '' && &filetype !=# 'text' && &filetype !=# 'conf'
@@ -16,4 +17,4 @@ function! s:MidinotationDetect() abort
     return
   endfor
 endfunction
-au BufNewFile,BufRead * call s:MidinotationDetect()
+au BufNewFile,BufRead,StdinReadPost * call s:MidinotationDetect()
