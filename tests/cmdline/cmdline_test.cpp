@@ -49,7 +49,7 @@ TEST_P(CommandLine, Golden)
     spit(dir + "/a.mid", MidiBytes);
     spit(dir + "/a.txt", Text);
     spit(dir + "/keep.txt", Keep);
-    Shell r = shell(dir, c.cmd);
+    Result r = shell(dir, c.cmd);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);

@@ -105,7 +105,7 @@ TEST_P(Prints, AndReadsBack)
     std::string dir = std::string("options_") + c.name;
     fresh(dir);
     spit(dir + "/a.mid", str(c.midi));
-    Shell r = shell(dir, std::string("mididis ") + c.opts + " a.mid");
+    Result r = shell(dir, std::string("mididis ") + c.opts + " a.mid");
     EXPECT_EQ(r.out, c.text);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -138,7 +138,7 @@ TEST(Wholefile, ReaderWithoutItPutsEventsElsewhere)
     std::string dir = "options_reader_without";
     fresh(dir);
     spit(dir + "/a.mid", str(Bars));
-    Shell r = shell(dir, "mididis -t -g a.mid | midiasm - b.mid");
+    Result r = shell(dir, "mididis -t -g a.mid | midiasm - b.mid");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(slurp(dir + "/b.mid"), str(Bars));
 }
@@ -154,7 +154,7 @@ TEST(Wholefile, ReaderTakesHandWrittenBars)
                          "MTrk\n1:0:0 On ch=1 n=60 v=1\nTrkEnd\n");
     const Bytes first = track(cat({0, 0xff, 0x58, 4, 3, 2, 24, 8, 0x84, 0x40, 0xff, 0x58, 4, 4, 2, 24, 8}, Eot));
     for (const char *opt : {"-g", ""}) {
-        Shell r = shell(dir, std::string("midiasm ") + opt + " a.txt b.mid");
+        Result r = shell(dir, std::string("midiasm ") + opt + " a.txt b.mid");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         Bytes second = *opt ? Bytes{0x82, 0x20, 0x90, 60, 1} : Bytes{0x81, 0x40, 0x90, 60, 1};
