@@ -3,9 +3,11 @@
 // and the driver.
 //
 // error() reports a problem and the run goes on. quit() ends the run: the
-// scanner, the translator and the driver end early only through it. Two
-// other ways out are the library's: efopen() and the writer's fatal errors
-// (mferror(), after the Mf_error hook) exit with status 1 on their own.
+// scanner, the translator and the driver end early only through it. The
+// other ways out are the library's: the command-line checks of cmdline.h
+// (help, version, a refused command line; before anything is opened),
+// efopen() and the writer's fatal errors (mferror(), after the Mf_error
+// hook) exit on their own.
 #ifndef REPORT_H
 #define REPORT_H
 
