@@ -61,24 +61,23 @@ if(MEXDIR AND OCTAVE AND HELPCHECK)
 endif()
 # Vim and Emacs take the notation's editor files from their places under the
 # prefix and recognise an example by its first line.
+function(editor_loads what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc INPUT_FILE /dev/null
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "installed ${what} do not load: status ${rc}\n${out}${err}")
+  endif()
+endfunction()
 find_program(VIM_PROGRAM vim)
 if(VIM_PROGRAM AND DATADIR AND EXAMPLE)
-  execute_process(COMMAND ${VIM_PROGRAM} -u NONE -N -es -i NONE
-                          --cmd "set rtp^=${PREFIX}/${DATADIR}/vim/vimfiles"
-                          -c "filetype on" -c "syntax on" -c "edit ${EXAMPLE}"
-                          -c "if &ft !=# 'midinotation' || b:current_syntax !=# 'midinotation' | cquit | endif"
-                          -c "qall!"
-                  RESULT_VARIABLE rc INPUT_FILE /dev/null OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "installed Vim files do not load: status ${rc}\n${out}${err}")
-  endif()
+  editor_loads("Vim files" ${VIM_PROGRAM} -u NONE -N -es -i NONE
+               --cmd "set rtp^=${PREFIX}/${DATADIR}/vim/vimfiles"
+               -c "filetype on" -c "syntax on" -c "edit ${EXAMPLE}"
+               -c "if &ft !=# 'midinotation' || b:current_syntax !=# 'midinotation' | cquit | endif"
+               -c "qall!")
 endif()
 find_program(EMACS_PROGRAM emacs)
 if(EMACS_PROGRAM AND DATADIR AND EXAMPLE)
-  execute_process(COMMAND ${EMACS_PROGRAM} --batch -Q -L ${PREFIX}/${DATADIR}/emacs/site-lisp
-                          --eval "(progn (require 'midi-notation-mode) (find-file \"${EXAMPLE}\") (kill-emacs (if (eq major-mode 'midi-notation-mode) 0 1)))"
-                  RESULT_VARIABLE rc INPUT_FILE /dev/null OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "installed Emacs mode does not load: status ${rc}\n${out}${err}")
-  endif()
+  editor_loads("Emacs files" ${EMACS_PROGRAM} --batch -Q -L ${PREFIX}/${DATADIR}/emacs/site-lisp
+               --eval "(progn (require 'midi-notation-mode) (find-file \"${EXAMPLE}\") (kill-emacs (if (eq major-mode 'midi-notation-mode) 0 1)))")
 endif()
