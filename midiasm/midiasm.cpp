@@ -468,8 +468,8 @@ static void event(long first, long *prev)
         data[2] = (unsigned char)(c & 0xFF);
         data[3] = (unsigned char)(b & 0xFF);
         write_meta(t, prev, 0x58, data, 4);
-        if (Wholefile) // by the bytes written, as mididis reads them back
-            wholefile_timesig(t, data[0], data[1]);
+        if (Wholefile) // at the tick and by the bytes written, as mididis reads them back
+            wholefile_timesig(*prev, data[0], data[1]);
         else
             timesig_update(t, n, d); // a denominator of 0 leaves the time base alone
         break;

@@ -163,4 +163,24 @@ TEST(Wholefile, ReaderTakesHandWrittenBars)
     }
 }
 
+// A signature whose time goes back is written at the previous event's tick,
+// and the bars after it follow it from there, as mididis -g reads the file:
+// 3/4 from tick 400 (inside bar 1) starts bar 2, so bar 3 is tick 688.
+TEST(Wholefile, SignatureBackInTimeCountsFromWhereItIsWritten)
+{
+    std::string dir = "options_back_in_time";
+    fresh(dir);
+    spit(dir + "/a.txt", "MFile 0 1 96\nMTrk\n400 On ch=1 n=60 v=1\n100 TimeSig 3/4 24 8\n"
+                         "3:0:0 On ch=1 n=62 v=1\nTrkEnd\n");
+    Result r = shell(dir, "midiasm -g a.txt b.mid");
+    EXPECT_EQ(r.err, "Error: Time lower than the previous event's: written with delta time 0\n");
+    EXPECT_EQ(slurp(dir + "/b.mid"),
+              str(cat(header(0, 1, 96), track(cat({0x83, 0x10, 0x90, 60, 1, 0, 0xff, 0x58, 4, 3, 2, 24, 8,
+                                                   0x82, 0x20, 0x90, 62, 1},
+                                                  Eot)))));
+    r = shell(dir, "mididis -t -g b.mid");
+    EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n1:0:16 On ch=1 n=60 v=1\n1:0:16 TimeSig 3/4 24 8\n"
+                     "3:0:0 On ch=1 n=62 v=1\n3:0:0 Meta TrkEnd\nTrkEnd\n");
+}
+
 } // namespace
