@@ -20,7 +20,6 @@
 #include "notation.h"
 #include "report.h"
 
-#include <climits>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -454,8 +453,7 @@ static void event(long first, long *prev)
         long d = getint("Denom");
         int e = pow2_exponent(yytext);
         if (e >= 0 && e <= 255) {
-            const int longbits = (int)(sizeof(long) * CHAR_BIT);
-            d = e < longbits - 1 ? 1L << e : LONG_MAX; // as the printer's time base
+            d = denom_of_exponent(e); // as the printer's time base
         } else {
             e = denom_exponent(d);
             if (d != (1L << e))

@@ -139,7 +139,8 @@ TEST(Wholefile, ReaderWithoutItPutsEventsElsewhere)
     fresh(dir);
     spit(dir + "/a.mid", str(Bars));
     Result r = shell(dir, "mididis -t -g a.mid | midiasm - b.mid");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Error: Time lower than the previous event's: written with delta time 0\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(slurp(dir + "/b.mid"), str(Bars));
 }
 
