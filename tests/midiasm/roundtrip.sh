@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Corpus round trip of midiasm: every file f of the folder goes through
-# `mididis OPTS f | midiasm > g` (with the default options, with -n -v -t and
-# with -m), and mididis must print g as it printed f. With -m (system-
+# `mididis OPTS f | midiasm > g` (with the default options, with -n -v -t,
+# with -m, and with whole-file bars, -t -g and -t -g -n -v -u, which midiasm
+# reads with -g), and mididis must print g as it printed f. With -m (system-
 # exclusive packets kept apart) midicsv must also list g event for event as
 # f. With -r, g must read back to the same text as without -r.
 #
@@ -74,7 +75,9 @@ for f in "$corpus"/*; do
     [ -f "$f" ] || continue
     name=$(basename "$f")
     outcome=identical reasons=""
-    for opts in "" "-n -v -t" "-m"; do
+    for opts in "" "-n -v -t" "-m" "-t -g" "-t -g -n -v -u"; do
+        bars=""
+        case " $opts " in *" -g "*) bars=-g ;; esac
         # shellcheck disable=SC2086
         "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
         st=$?
@@ -83,7 +86,7 @@ for f in "$corpus"/*; do
             break
         fi
         # shellcheck disable=SC2086
-        "$midiasm" $runstat < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
+        "$midiasm" $runstat $bars < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
         ast=$?
         # shellcheck disable=SC2086
         "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
@@ -113,7 +116,7 @@ for f in "$corpus"/*; do
         fi
         if [ -n "$runstat" ]; then
             # shellcheck disable=SC2086
-            "$midiasm" < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
+            "$midiasm" $bars < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
             if ! cmp -s <("$mididis" "$work/plain.mid" 2>&1) <("$mididis" "$work/g.mid" 2>&1); then
                 outcome=disagree reasons="[${opts:-no options}] -r reads back differently"
                 break
