@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules for the two converters, their manual pages and the example
 # notation files: `cmake --install build --prefix DIR` lays them out like any
 # Unix tool (DIR/bin, DIR/share/man/man1 and man5). The extension modules

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The i386 build: with -DM32=ON the programs and their C++ tests are compiled
 # and linked with -m32 (g++-multilib). The distribution's GoogleTest libraries
 # are 64-bit only, so GoogleTest is then built from its sources (the Debian

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## chroma_demo  Chromagram and pitch track of a short synthesised piece,
 ## saved as a PNG picture: the extension modules instfreq_kernel,
 ## chroma_kernel and pitchtrack_kernel at work on eight seconds of a melody

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Option scanner: single letters after a dash, groupable, with values glued
 // to their letter ("-F72"). The state lives in three process-wide variables so
 // that a program loops over crack() with a switch on the letter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line option scanner shared by both programs.
 //
 // Each call returns the next option letter (a letter followed by '|' in the

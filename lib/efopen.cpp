@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // efopen(): open a file or report why not and exit 1; used by mididis and
 // midiasm alike so that both give the same two lines.
 #include "efopen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a named file for either converter program, or giving up.
 //
 // efopen() returns the open stream; when the file cannot be opened it writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard MIDI File reader and writer for the two converter programs.
 //
 // The reader pulls the file one byte at a time through Mf_getc (so it works on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard MIDI File reader and writer.
 //
 // The program configures the library through process-wide hook pointers and

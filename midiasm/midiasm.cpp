@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // midiasm: reads the MIDI text notation and writes the Standard MIDI File it
 // describes. This unit holds the track translator (the driver is main.cpp):
 // translate() reads the header line and hands over to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State and entry points of midiasm's translator, shared by its driver, its
 // tests and its fuzz harness. Reports and the way out are in report.h.
 #ifndef MIDIASM_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanner of the MIDI text notation for midiasm (interface in midiasmlex.h).
 //
 // One function, yylex(), runs the rule table below: at each position every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanner of the MIDI text notation, for midiasm's track translator.
 //
 // yylex() returns the code of the next token (the codes of notation.h: a

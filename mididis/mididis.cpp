@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mididis: prints a Standard MIDI File as the line-oriented text notation
 // that midiasm reads back.
 //

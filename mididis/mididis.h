@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State and callbacks of mididis's printer, shared by its driver and by the
 // tests and fuzz harness that run the printer in-process.
 //

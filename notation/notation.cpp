@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MIDI text notation's shared tables and time arithmetic; see notation.h.
 #include "notation.h"
 

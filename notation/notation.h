@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MIDI text notation's shared rules, used by the printer (mididis) and by
 // the scanner and translator (midiasm): the keyword and field-name table with
 // the token codes the scanner returns, note names in both directions, the

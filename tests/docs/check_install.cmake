@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build tree into an empty prefix and checks that the programs,
 # manual pages and examples land where a Unix user looks for them. Run as:
 #   cmake -DBUILD=dir -DPREFIX=dir -DBINDIR=bin -DFILES=list

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a program links anything but the standard runtime: the C and
 # C++ libraries, libm, libgcc_s, the loader and the kernel's vdso (plus the
 # sanitizer runtimes in a sanitizer build). Run as:

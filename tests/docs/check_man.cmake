@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Renders one manual page the way a user's man(1) does and fails on any
 # warning. Run as: cmake -DPAGE=file -P check_man.cmake
 if(NOT EXISTS "${PAGE}")

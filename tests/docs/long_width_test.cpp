@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the width of `long` shows to a user of the two programs. Times and
 // chunk lengths are held in a long, 32 bits on i386 and 64 on x86-64; this
 // test runs in both builds. Where the programs were mended the expected text

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Assembles an example notation file with midiasm and prints the MIDI file
 # back with mididis; the text must come back byte for byte and midiasm must
 # report nothing. Run as:

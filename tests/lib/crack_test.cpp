@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the option scanner: argument vectors in, the sequence of results
 // (letters with their values, the final 0 or -1, arg_index) and the message.
 #include <gtest/gtest.h>

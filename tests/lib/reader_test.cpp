@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the MIDI file reader: byte strings in, the sequence of hook calls
 // out (as one log line each), and the fatal messages with exit status 1.
 #include <gtest/gtest.h>

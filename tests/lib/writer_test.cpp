@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MIDI file writer's edge cases: the exact bytes of headers, track
 // chunks, every event function and variable-length numbers, running status,
 // the tempo track, and each fatal failure with its message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden tests of the midiasm program: notation in, the exact bytes of the
 // MIDI file out, the exact standard error and the exit status. Most cases are
 // one track of a format-0 file with division 96, given as its record lines

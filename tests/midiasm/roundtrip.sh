@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Corpus round trip of midiasm: every file f of the folder goes through
 # `mididis OPTS f | midiasm > g` (with the default options, with -n -v -t,
 # with -m, and with whole-file bars, -t -g and -t -g -n -v -u, which midiasm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Token tables for midiasm's notation scanner: for each input text, the
 // codes, values, texts and line numbers yylex() must give, and the reports it
 // must write on standard error. Also the block buffer on lines longer than

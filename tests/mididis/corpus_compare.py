@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks mididis against an independent MIDI parser (midicsv) on real files.
 
 Usage: corpus_compare.py MIDIDIS CORPUS_DIR

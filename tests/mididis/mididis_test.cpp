@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden tests of the mididis program: a MIDI file built byte by byte, the
 // command-line options, and the exact standard output, standard error and
 // exit status expected. Also the driver's stream handling (pipes, output

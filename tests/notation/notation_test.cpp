@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the notation's rules: the time base arithmetic the printer relies
 // on (measure:beat:tick for ordinary and degenerate time bases, and extreme
 // tick values, which come from unchecked delta-time sums and must wrap rather

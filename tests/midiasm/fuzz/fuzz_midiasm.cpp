@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for midiasm's scanner and translator together: any bytes
 // are taken as notation input, and the MIDI file is written to a temporary
 // file as the program would write it. The first byte chooses running status

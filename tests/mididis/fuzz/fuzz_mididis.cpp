@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for the MIDI file reader together with mididis's
 // printer: the first input byte picks the printer's options, the rest is the
 // MIDI file. Fatal reader errors jump back here instead of ending the process;
