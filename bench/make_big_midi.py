@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Builds large MIDI files for the converters' benchmarks.
 
 Usage:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of midiasm: speed against csvmidi on the text of a >= 50 MB
 # format-1 MIDI file (mididis prints the text, midicsv the CSV; the two
 # programs are timed alternately and the ratio of the medians is printed),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of mididis: speed against midicsv on a >= 50 MB format-1 file,
 # peak memory on that file against a 1 MB one, and time and memory for one
 # 16 MB system-exclusive event. Prints the figures; judges nothing.
