@@ -20,8 +20,8 @@
 #include "host.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
-#include <vector>
 
 #if !defined(CHROMA_REVISION_CURRENT) && !defined(CHROMA_REVISION_EARLIER)
 #if defined(__linux__) && defined(__i386__)
@@ -51,97 +51,173 @@ const char *const ErrCTooBig = "The chromagram must have fewer than 2^31 element
 const char *const ErrAlloc = "Unable to allocate space for output matrix.";
 const char *const ErrWork = "Unable to allocate work memory.";
 
+// Exact floors for the loops over every entry. Below 2^30 in magnitude a
+// truncating conversion to int and one comparison do it in a few
+// instructions without a branch, where std::floor is a library call or a
+// long branching sequence on processors without a rounding instruction. A zero
+// result may have the other sign than std::floor's; nothing here depends
+// on the sign of a zero.
+const double SmallLimit = 1073741824.0;
+inline double floor_small(double y) // |y| < SmallLimit
+{
+    const double t = static_cast<double>(static_cast<int>(y));
+    return t - static_cast<double>(t > y);
+}
+inline double floor_any(double y)
+{
+    return std::fabs(y) < SmallLimit ? floor_small(y) : std::floor(y);
+}
+
 // What the two revisions of the interface differ in, and nothing else: the
 // argument and result counts, the deviation histogram's cells, the offset a
-// cell stands for, and the rounding after the correction.
+// cell stands for, and the rounding after the correction. deviation_cell
+// takes the floor to use: floor_small where |x| < SmallLimit - 1.
 #ifdef CHROMA_REVISION_CURRENT
 const int MaxInputs = IN_COUNT, MaxOutputs = OUT_COUNT;
 const char *const ErrOutputs = "One or two outputs required.";
 const int Cells = 101;
 // Cell k holds deviations d in [(k - 50.5)/100, (k - 49.5)/100).
-inline int deviation_cell(double x) { return static_cast<int>(std::floor((x - std::floor(0.5 + x)) * 100 + 50.5)); }
+template <double Floor(double)>
+inline int deviation_cell(double x)
+{
+    return static_cast<int>(Floor((x - Floor(0.5 + x)) * 100 + 50.5));
+}
 inline double cell_offset(int best) { return best / 100.0 - 0.5; }
-inline double corrected(double v, double off) { return std::floor((v - off) + 0.5); }
+inline double corrected(double v, double off) { return floor_any((v - off) + 0.5); }
 #else
 const int MaxInputs = IN_OFFSET, MaxOutputs = OUT_OFFSET;
 const char *const ErrOutputs = "Exactly one output required.";
 const int Cells = 100;
 // Cell k holds deviations in [k/100 - 0.5, (k + 1)/100 - 0.5); the offset is
 // the centre of the fullest cell, and it is always estimated.
+template <double Floor(double)>
 inline int deviation_cell(double x)
 {
     const double t = x + 0.5;
-    return static_cast<int>(std::floor(100 * (t - std::floor(t))));
+    return static_cast<int>(Floor(100 * (t - Floor(t))));
 }
 inline double cell_offset(int best) { return (best + 0.5) / 100 - 0.5; }
-inline double corrected(double v, double off) { return std::floor(v + (0.5 - off)); }
+inline double corrected(double v, double off) { return floor_any(v + (0.5 - off)); }
 #endif
 
-// Every non-zero value v becomes its number of octaves above 27.5 Hz.
-void hz2octs(double *v, int n)
+// The number of octaves above 27.5 Hz of a non-zero frequency f.
+inline double hz2octs(double f)
 {
-    for (int k = 0; k < n; k++)
-        if (v[k] != 0)
-            v[k] = std::log(v[k] * 0.03636363636363636) / 0.6931471805599453;
+    return std::log(f * 0.03636363636363636) / 0.6931471805599453;
 }
 
-// Turns octaves into chroma positions, estimates the tuning offset from the
-// histogram of deviations (unless one is supplied) and rounds every position
-// to its whole chroma number after the correction. Positions that are not
-// finite have no cell and are left as they are. Returns the offset used.
+// Turns every entry of I into its chroma position in v (B times its octaves)
+// and, unless an offset is supplied, estimates the tuning offset from the
+// histogram of deviations. Entries without an estimate (I = 0) become NaN in
+// v, so that the folding need not read I again; positions that are not
+// finite have no cell. Returns the offset to use.
+//
+// The work goes in blocks, each in three loops: the logarithms (library
+// calls), the cells (no calls, no branches), the counting. Apart, each loop
+// keeps the processor busy; one loop doing all three ran three times slower.
 double quantize(double *v, host_view I, int n, int B, int offset_given, double offset)
 {
-    int hist[Cells] = {};
+    const int Block = 1024;
+    const int NoCell = Cells; // a position too large for floor_small, or not finite
+    int cells[Block];
+    // Four histograms taken in turn, added at the end: a run of entries in
+    // one cell then does not wait on its own increments.
+    int hist[4][Cells] = {};
     const double Bd = B;
-    for (int k = 0; k < n; k++) {
-        if (I.p[k * I.step] == 0)
-            continue;
-        const double x = Bd * v[k];
-        v[k] = x;
-        if (!std::isfinite(x))
-            continue;
-        int cell = deviation_cell(x);
-        // The deviation lies in [-0.5, 0.5); the clamp only guards against
-        // rounding at the ends.
-        if (cell < 0)
-            cell = 0;
-        if (cell > Cells - 1)
-            cell = Cells - 1;
-        hist[cell]++;
+    const double none = std::nan("");
+    for (int k0 = 0; k0 < n; k0 += Block) {
+        const int e = n - k0 < Block ? n - k0 : Block;
+        double *vb = v + k0;
+        const double *Ib = I.p + static_cast<long long>(k0) * I.step;
+        for (int j = 0; j < e; j++) {
+            const double f = Ib[j * I.step];
+            vb[j] = f == 0 ? none : Bd * hz2octs(f);
+        }
+        for (int j = 0; j < e; j++) {
+            const bool small = std::fabs(vb[j]) < SmallLimit - 1;
+            const int cell = deviation_cell<floor_small>(small ? vb[j] : 0.0);
+            cells[j] = small ? cell : NoCell;
+        }
+        for (int j = 0; j < e; j++) {
+            int cell = cells[j];
+            if (cell == NoCell) {
+                if (!std::isfinite(vb[j]))
+                    continue;
+                cell = deviation_cell<floor_any>(vb[j]);
+            }
+            // The deviation lies in [-0.5, 0.5); the clamp only guards
+            // against rounding at the ends.
+            if (cell < 0)
+                cell = 0;
+            if (cell > Cells - 1)
+                cell = Cells - 1;
+            hist[j & 3][cell]++;
+        }
     }
-    double off = offset;
-    if (!offset_given) {
-        int best = 0;
-        for (int c = 1; c < Cells; c++)
-            if (hist[c] > hist[best])
-                best = c;
-        off = cell_offset(best);
+    if (offset_given)
+        return offset;
+    int best = 0, most = -1;
+    for (int c = 0; c < Cells; c++) {
+        const int count = hist[0][c] + hist[1][c] + hist[2][c] + hist[3][c];
+        if (count > most) {
+            best = c;
+            most = count;
+        }
     }
-    for (int k = 0; k < n; k++)
-        if (v[k] != 0)
-            v[k] = corrected(v[k], off);
-    return off;
+    return cell_offset(best);
 }
 
-// Adds S[k] to row (v[k] mod B) of column c for every entry with an estimate.
-// The remainder is taken in floating point (exact for whole numbers) and made
-// non-negative, so negative chroma numbers fold like positive ones and huge
-// ones need no integer conversion.
-void fold(double *C, const double *v, host_view I, host_view S, int M, int N, int B)
+// Row of the whole chroma number r (finite) in 0 .. B - 1: the remainder of
+// r on division by B, made non-negative, so negative chroma numbers fold like
+// positive ones. An integer remainder where r fits an int, else the
+// floating-point one (exact for whole numbers too).
+inline int chroma_row(double r, int B)
 {
-    const double Bd = B;
+    if (r > -2147483648.0 && r < 2147483648.0) {
+        const int m = static_cast<int>(r) % B;
+        return m < 0 ? m + B : m;
+    }
+    double m = std::fmod(r, static_cast<double>(B));
+    if (m < 0)
+        m += B;
+    return static_cast<int>(m);
+}
+
+// Rounds every chroma position of v to its whole chroma number after the
+// correction by off (a position of exactly 0 is left as it is) and adds S[k]
+// to that number's row of column c, in ascending k. Entries whose position or
+// whole number is not finite (no estimate, or an offset that is not finite)
+// add nothing. Neighbouring bins mostly share a row: the row's sum is kept
+// in a register while they do, and the row is worked out again only when the
+// whole number changes.
+void fold(double *C, const double *v, host_view S, int M, int N, int B, double off)
+{
     for (int c = 0; c < N; c++) {
         double *Cc = C + static_cast<long long>(c) * B;
-        const long long base = static_cast<long long>(c) * M;
+        const double *vc = v + static_cast<long long>(c) * M;
+        const double *Sc = S.p + static_cast<long long>(c) * M * S.step;
+        int row = 0;
+        double sum = Cc[0];
+        double last = std::nan(""); // unequal to every whole number
         for (int r = 0; r < M; r++) {
-            const long long k = base + r;
-            if (I.p[k * I.step] == 0 || !std::isfinite(v[k]))
+            const double x = vc[r];
+            if (!std::isfinite(x))
                 continue;
-            double row = std::fmod(v[k], Bd);
-            if (row < 0)
-                row += Bd;
-            Cc[static_cast<int>(row)] += S.p[k * S.step];
+            const double whole = x != 0 ? corrected(x, off) : x;
+            if (!std::isfinite(whole))
+                continue;
+            if (whole != last) {
+                last = whole;
+                const int to = chroma_row(whole, B);
+                if (to != row) {
+                    Cc[row] = sum;
+                    row = to;
+                    sum = Cc[row];
+                }
+            }
+            sum += Sc[r * S.step];
         }
+        Cc[row] = sum;
     }
 }
 
@@ -153,14 +229,13 @@ const char *chromagram_IF(double *C, host_view I, host_view S, int M, int N, int
 {
     const int n = M * N;
     try {
-        std::vector<double> v(static_cast<size_t>(n));
-        for (int k = 0; k < n; k++)
-            v[k] = I.p[k * I.step];
-        hz2octs(v.data(), n);
-        const double off = quantize(v.data(), I, n, B, offset_given, offset);
+        // Every element is written before it is read: no zero-filling.
+        std::unique_ptr<double[]> v(new double[static_cast<size_t>(n)]);
+        host_advise_huge_pages(host_out{v.get(), 1}, n);
+        const double off = quantize(v.get(), I, n, B, offset_given, offset);
         if (offset_used)
             *offset_used = off;
-        fold(C, v.data(), I, S, M, N, B);
+        fold(C, v.get(), S, M, N, B, off);
     } catch (const std::bad_alloc &) {
         return ErrWork;
     }
