@@ -5,10 +5,11 @@
 ## prints the median times and their ratio, after checking that both give the
 ## same result. A figure for people, not a test. Run from the repository:
 ##   octave-cli --eval "addpath('bench'); spectral_bench('build/plain/mex/modules', 'build/plain/mex/oct')"
-## The vectorised code is the fastest known: for pitchtrack_kernel, run
-## detection with find, diff and cumsum and sums by run with accumarray; for
-## chroma_kernel, one log of the non-zero entries of I only, then accumarray
-## over row + B * frame.
+## The vectorised code is the fastest found: for pitchtrack_kernel, flags
+## from one difference of the whole sequence, then run detection with find,
+## diff and cumsum on the flagged cells only and sums by run with
+## accumarray; for chroma_kernel, one log over the whole matrix, the
+## histogram and the folding by accumarray, temporaries updated in place.
 function spectral_bench (varargin)
   dirs = cellfun (@make_absolute_filename, varargin, 'UniformOutput', false);
   names = {'instfreq_kernel', 'pitchtrack_kernel', 'chroma_kernel'};
@@ -77,25 +78,36 @@ function chroma_vec_call (I, A)
   [C, off] = chroma_vec (I, A, 12);
 endfunction
 
-## Main marking rule, vectorised: flags as whole-matrix comparisons, runs
-## found on the column-major sequence with one clear row appended to every
-## column (so no run crosses a column), sums by run in storage order.
+## Main marking rule, vectorised. One whole-matrix difference of the
+## column-major sequence gives every interior flag (|d| < tol as two
+## comparisons, cheaper than abs); the two end rows of each column are then
+## set by their own rule. Everything after works on the list of flagged
+## cells only: isolated interior flags dropped, runs found where the list
+## steps by more than one or a column starts, sums by run in storage order.
 function [P, G] = pitchtrack_vec (I, S, tol, f1, f2, f3, f4)
   [M, N] = size (I);
-  fl = [abs(I(2,:) - I(1,:)) < tol; abs(I(3:M,:) - I(1:M-2,:)) < tol; abs(I(M,:) - I(M-1,:)) < tol];
-  fl(2:M-1,:) = fl(2:M-1,:) & (fl(1:M-2,:) | fl(3:M,:));
-  fl(M+1,:) = false;
-  d = diff ([false; fl(:); false]);
-  a = find (d == 1);                    # first bin of each run (padded linear index)
-  b = find (d == -1) - 1;               # last bin
-  id = cumsum (d(1:end-1) == 1);
-  id = id(fl(:));
-  lin = find (fl(:));
-  col = floor ((lin - 1) / (M + 1));
-  src = lin - col;                      # the same cell in I and S
-  m = sqrt (real (S(src)) .^ 2 + imag (S(src)) .^ 2);
+  n = M * N;
+  v = I(:);
+  d = v(3:n) - v(1:n-2);
+  fl = [false; d < tol & d > -tol; false];
+  fl(1:M:n) = abs (I(2,:) - I(1,:)) < tol;
+  fl(M:M:n) = abs (I(M,:) - I(M-1,:)) < tol;
+  k = find (fl);
+  r = mod (k - 1, M);
+  dk = diff (k) == 1;
+  keep = [false; dk] | [dk; false] | r == 0 | r == M - 1;
+  k = k(keep);
+  r = r(keep);
+  st = [true; diff(k) != 1] | r == 0;   # first cell of a run
+  id = cumsum (st);
+  a = k(st);                            # first and last cell of each run
+  b = k([st(2:end); true]);
+  Sk = S(k);
+  re = real (Sk);
+  im = imag (Sk);
+  m = sqrt (re .* re + im .* im);
   w = accumarray (id, m);
-  s = accumarray (id, m .* I(src));
+  s = accumarray (id, m .* I(k));
   fm = s;
   nz = w != 0;
   fm(nz) = s(nz) ./ w(nz);
@@ -109,30 +121,48 @@ function [P, G] = pitchtrack_vec (I, S, tol, f1, f2, f3, f4)
   dn = hi & ! out;
   w(dn) = ((f4 - fm(dn)) .* w(dn)) / (f4 - f3);
   fm(out) = 0; w(out) = 0;
-  q = floor ((a - 1 + b) / 2) + 1;      # the middle bin, padded linear index
-  q = q - floor ((q - 1) / (M + 1));
+  ra = r(st);                           # the middle bin, floor ((r0 + r1) / 2)
+  q = a + floor ((2 * ra + 1 + (b - a)) / 2) - ra;
   P = zeros (M, N);
   G = zeros (M, N);
   P(q) = fm;
   G(q) = w;
 endfunction
 
-## Current revision with an estimated offset, vectorised. Entries that are
-## 0, negative, infinite or NaN (or whose octave value is not finite) take no part.
+## Current revision with an estimated offset, vectorised over the whole
+## matrix, which here is cheaper than picking out the usable entries: those
+## that are 0, negative, infinite or NaN are set to the position 0, whose
+## histogram count is taken back, and are summed into a cell beyond C.
+## Large temporaries are few and updated in place (X += ..., not X = X + ...).
 function [C, off] = chroma_vec (I, S, B)
   [M, N] = size (I);
-  k = find (I > 0 & I < Inf);
-  x = B * (log (I(k) * 0.03636363636363636) / 0.6931471805599453);
-  fin = isfinite (x);
-  k = k(fin);
-  x = x(fin);
-  d = x - floor (0.5 + x);
-  h = accumarray (floor (d * 100 + 50.5) + 1, 1, [101 1]);
+  bad = ! (I > 0 & I < Inf);
+  nbad = nnz (bad);
+  X = I * 0.03636363636363636;
+  X(bad) = 1;
+  X = log (X);
+  X /= 0.6931471805599453;
+  X *= B;
+  T = floor (X + 0.5);
+  T -= X;                               # -(x - floor (0.5 + x)), exactly
+  T *= -100;
+  T += 50.5;
+  T = floor (T);
+  T += 1;
+  h = accumarray (T(:), 1, [101 1]);
+  clear T;
+  h(51) -= nbad;
   [~, best] = max (h);                  # first fullest cell
   off = (best - 1) / 100 - 0.5;
-  z = x == 0;                           # position exactly 0 is not corrected
-  x = floor ((x - off) + 0.5);
-  x(z) = 0;
-  C = reshape (accumarray (mod (x, B) + 1 + B * floor ((k - 1) / M), S(k), [B * N, 1]), B, N);
+  Z = X == 0;                           # position exactly 0 is not corrected
+  X -= off;
+  X += 0.5;
+  X = floor (X);
+  X(Z) = 0;
+  X = mod (X, B);
+  X += 1;
+  X += B * (0:N-1);
+  X(bad) = B * N + 1;
+  C = accumarray (X(:), S(:), [B * N + 1, 1]);
+  C = reshape (C(1:B*N), B, N);
 endfunction
-
