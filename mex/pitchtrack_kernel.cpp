@@ -48,22 +48,30 @@ const char *const ErrWork = "Unable to allocate work memory.";
 
 // Marks the stable bins of one column of M frequencies. Every comparison is
 // strict, so a NaN difference never sets a flag. With fewer than two rows no
-// bin has a neighbour to agree with, so nothing is marked.
-void markcolumn(unsigned char *flag, const double *In, long long st, int M, double tol)
+// bin has a neighbour to agree with, so nothing is marked. first is room for
+// M flags of the main rule's first pass.
+void markcolumn(unsigned char *flag, unsigned char *first, const double *In, long long st, int M,
+                double tol)
 {
     auto I = [In, st](int r) { return In[r * st]; };
     std::memset(flag, 0, static_cast<size_t>(M));
 #ifdef PITCHTRACK_RULE_MAIN
     if (M < 2)
         return;
-    flag[0] = std::fabs(I(1) - I(0)) < tol;
+    first[0] = std::fabs(I(1) - I(0)) < tol;
     for (int r = 1; r < M - 1; r++)
-        flag[r] = std::fabs(I(r + 1) - I(r - 1)) < tol;
-    flag[M - 1] = std::fabs(I(M - 1) - I(M - 2)) < tol;
-    // Second pass, in place: an interior flag survives only with a marked neighbour.
+        first[r] = std::fabs(I(r + 1) - I(r - 1)) < tol;
+    first[M - 1] = std::fabs(I(M - 1) - I(M - 2)) < tol;
+    // Second pass: an interior flag survives only with a marked neighbour.
+    // Read from the first pass's flags, which gives what the pass in place
+    // gives (a cleared neighbour had no marked neighbour, so this flag was
+    // clear) in a loop the compiler vectorises.
+    flag[0] = first[0];
     for (int r = 1; r < M - 1; r++)
-        flag[r] = flag[r] && (flag[r - 1] || flag[r + 1]);
+        flag[r] = first[r] & (first[r - 1] | first[r + 1]);
+    flag[M - 1] = first[M - 1];
 #else
+    (void)first;
     for (int r = 1; r < M - 1; r++)
         flag[r] = std::fabs(I(r + 1) - I(r)) < tol && std::fabs(I(r) - I(r - 1)) < tol;
 #endif
@@ -75,12 +83,12 @@ void ifptrack_columns(double *P, double *G, host_view I, host_view Sre, host_vie
                       int N, double tol, double f1, double f2, double f3, double f4)
 {
     // Marking depends only on the column itself, so one column of flags is enough.
-    std::vector<unsigned char> flags(M > 0 ? static_cast<size_t>(M) : 1);
-    unsigned char *flag = flags.data();
+    std::vector<unsigned char> flags(M > 0 ? 2 * static_cast<size_t>(M) : 2);
+    unsigned char *flag = flags.data(), *first = flag + (M > 0 ? M : 1);
     for (int n = 0; n < N; n++) {
         const long long base = static_cast<long long>(n) * M;
         const double *In = I.p + base * I.step;
-        markcolumn(flag, In, I.step, M, tol);
+        markcolumn(flag, first, In, I.step, M, tol);
         int r = 0;
         while (r < M) {
             if (!flag[r]) {
