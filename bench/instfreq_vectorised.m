@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % [I, S] = instfreq_vectorised (x, Nf, W, H, SR, K, nb): the results of
 % instfreq_kernel computed in vectorised Octave, as the benchmark's
 % reference: frames as a matrix, fft on blocks of nb frames (Inf: all at once).

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % mex_bench  Times each extension module, in each build given, against the
 % fastest plain Octave code for the same result, alternating the two, and
 % prints the ratio of the medians (module time / Octave time) with the

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % mex_bench_memory (moddir, what, nb, kind)  Helper of mex_bench: prints
 % "bytes=N", the peak resident memory of one instfreq call beyond what was
 % resident before it. kind 'work': 60 s at 22050 Hz with K = 1, so that the

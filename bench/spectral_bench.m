@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## spectral_bench  Speed of pitchtrack_kernel and chroma_kernel, in each
 ## build given, against the fastest plain Octave code for the same result, on
 ## the spectrogram of 60 s of audio at 22050 Hz (Nf = W = 2048, H = 256,

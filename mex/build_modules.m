@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % build_modules  Compiles every extension module of this folder.
 %   names = build_modules (outdir) builds each module listed in modules.txt
 %   into outdir (default: this folder) and returns the module names. Runs in

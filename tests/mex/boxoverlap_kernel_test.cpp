@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of boxoverlap_kernel against the test host: areas and normalised
 // overlaps of the hand-worked pairs, edges and corners, inverted rectangles,
 // NaN rules, trace lines in storage order, row/column edge lists, empty sets,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of chroma_kernel against the test host, built once per interface
 // revision (CHROMA_REVISION_CURRENT or CHROMA_REVISION_EARLIER): every message
 // and the order of the checks, the worked cases, the result slots written, the

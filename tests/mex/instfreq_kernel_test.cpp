@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of instfreq_kernel against the test host: argument checks and their
 // messages, frame placement for every window/transform-length case, the
 // block-of-frames transforms against a per-frame transcription, the zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of pitchtrack_kernel against the test host, built once per marking rule
 // (PITCHTRACK_RULE_MAIN or PITCHTRACK_RULE_VARIANT): every message and the
 // order of the checks, the worked cases of the rule, short and real inputs,

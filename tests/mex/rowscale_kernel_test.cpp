@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of rowscale_kernel against the test host: row and column vectors,
 // longer vectors, empty matrices, IEEE products, and the argument checks.
 #include "mex.h"

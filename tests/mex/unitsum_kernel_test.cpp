@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of unitsum_kernel against the test host: full, sparse and complex
 // input, the rules for zero, negative and NaN sums, the second result only
 // when asked for, and the argument checks.

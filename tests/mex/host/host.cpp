@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test host behind tests/mex/host/mex.h: array storage, the "fft" callee,
 // mexErrMsgTxt by exception, and the call wrapper that the module tests use.
 // Every array the host makes is recorded, so a test can see what a module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small stand-in for the MATLAB extension host, for tests only. It offers
 // the array and host operations the extension modules use over plain
 // column-major buffers (real, complex with a separate imaginary block, sparse

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % boxoverlap_kernel in Octave: random rectangle sets against a broadcast
 % reference with the same NaN rules, the hand-worked pairs, trace lines, row
 % and column edge lists, empty sets, one result on request, and bad calls.

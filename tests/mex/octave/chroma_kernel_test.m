@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## Octave tests of the built chroma_kernel module: the worked cases, every
 ## message, the choices for B below 1, negative whole chroma numbers and
 ## unusable frequencies, and random inputs against the plain transcription

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % instfreq_kernel with a stand-in "fft" on the path: a transform that comes
 % back real counts as having zero imaginary parts, one of the wrong shape or
 % class is "Error calling fft command.", and an fft that raises an error ends

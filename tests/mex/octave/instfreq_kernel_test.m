@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % instfreq_kernel in Octave: its block transforms against the frame-by-frame
 % reference on random signals for every placement case, the shapes of the
 % results, the zero rule, and the messages of bad calls.

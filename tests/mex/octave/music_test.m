@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## Octave test of the spectral modules on real rendered music rather than on
 ## formulas: a chord sequence and a melody are written as MIDI files here,
 ## rendered to audio by timidity, analysed by instfreq_kernel, and the results

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## Octave tests of the built pitchtrack_kernel module: the worked cases of both
 ## marking rules, the band weighting, every message, the choices for short and
 ## real inputs, and random inputs against the plain transcription

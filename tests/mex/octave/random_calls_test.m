@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % Robustness of every built extension module (either build): thousands of
 % calls with random argument counts, shapes (0x0, 0x3, row, column, matrix),
 % classes (double, single, int32, logical, char, cell, struct, sparse,

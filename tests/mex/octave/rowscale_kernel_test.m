@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % rowscale_kernel in Octave: against A .* v(:), row and column vectors,
 % longer vectors, empty matrices, IEEE products, and bad calls.
 

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % unitsum_kernel in Octave: full, sparse and complex arrays against A/sum,
 % the zero, negative and NaN sums, one result on request, and bad calls.
 

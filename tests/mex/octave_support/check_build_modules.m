@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % Runs mex/build_modules.m into a fresh folder and checks that every module
 % it lists came out and can be called there; ends octave-cli with status 0 or 1.
 function check_build_modules (srcdir, outdir)

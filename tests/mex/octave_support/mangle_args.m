@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % args = mangle_args (args, maxcount)  Takes a well-formed argument list (or
 % {}) and, at random, keeps it, replaces, drops or adds one argument, or
 % replaces the whole list by up to maxcount random arguments.

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % a = random_arg (maxlen)  An argument of random shape (0x0, 0x3, row, column,
 % matrix; at most maxlen long) and random class (double, single, int32,
 % logical, char, cell, struct, sparse, complex).

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % v = random_values (sz)  Small whole numbers of size sz, now and then with one
 % awkward value (NaN, Inf, -Inf, beyond 32 bits, a fraction, huge) among them.
 % Shared by the random-call robustness tests.

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % Runs the %! blocks of one test file with Octave's `test` and ends
 % octave-cli with status 0 when every block passed, 1 otherwise.
 function run_octave_test (file)

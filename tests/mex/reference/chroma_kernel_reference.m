@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## [C, off] = chroma_kernel_reference (I, S, B, offset, revision)
 ## Plain Octave transcription of chroma_kernel, one entry at a time, used by
 ## the tests as the reference. offset is [] to estimate it; revision is

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 % [I, S] = instfreq_kernel_reference (x, Nf, W, H, SR, K): instfreq_kernel
 % written out plainly in Octave, one frame and two fft calls at a time, as
 % the reference the kernel's block transforms are checked against.

@@ -1,3 +1,6 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
 ## [P, G] = pitchtrack_kernel_reference (I, S, tol, f1, f2, f3, f4, rule)
 ## Plain Octave transcription of pitchtrack_kernel, one bin at a time, used by
 ## the tests as the reference. rule is "main" or "variant".
