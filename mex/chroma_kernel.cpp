@@ -133,6 +133,8 @@ double quantize(double *v, host_view I, int n, int B, int offset_given, double o
             const double f = Ib[j * I.step];
             vb[j] = f == 0 ? none : Bd * hz2octs(f);
         }
+        if (offset_given)
+            continue; // the fold needs only the positions; the histogram serves the estimate
         for (int j = 0; j < e; j++) {
             const bool small = std::fabs(vb[j]) < SmallLimit - 1;
             const int cell = deviation_cell<floor_small>(small ? vb[j] : 0.0);
