@@ -28,8 +28,7 @@ static void discard()
 
 static void on_signal(int sig)
 {
-    if (Temp[0] != '\0')
-        unlink(Temp);
+    discard();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

@@ -113,8 +113,7 @@ static const char *const Tempo_format = spell("@ %ld\n", {KW_TEMPO});
 static const char *const Timesig_format = spell("@ %d@", {KW_TIMESIG, KW_SLASH});
 static const char *const Smpte_format = spell("@ %d %d %d %d %d\n", {KW_SMPTE});
 
-// Names of text meta types 1-8; index 0 unused. Type 8 has a name the
-// notation does not read back: it is read by number only.
+// Names of text meta types 1-8; index 0 unused.
 static const char *const ttype[9] = {nullptr,
                                      Keywords[KW_TEXT].name,
                                      Keywords[KW_COPYRIGHT].name,
@@ -123,7 +122,7 @@ static const char *const ttype[9] = {nullptr,
                                      Keywords[KW_LYRIC].name,
                                      Keywords[KW_MARKER].name,
                                      Keywords[KW_CUE].name,
-                                     "Unrec"};
+                                     Keywords[KW_UNREC].name};
 
 FILE *F = nullptr;
 

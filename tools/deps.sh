@@ -20,7 +20,8 @@ DEPS_TEST="python3 g++-multilib libc6-dev-i386 midicsv timidity freepats man-db 
 missing_deps() {
   local p missing=""
   for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    # Installed, not merely known: a removed package leaves its configuration behind.
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing="$missing $p"
   done
   echo "${missing# }"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Corpus round trip of midiasm: every file f of the folder goes through
+# Corpus round trip of midiasm: every file f below the folder goes through
 # `mididis OPTS f | midiasm > g` (with the default options, with -n -v -t,
 # with -m, and with whole-file bars, -t -g and -t -g -n -v -u, which midiasm
 # reads with -g), and mididis must print g as it printed f. With -m (system-
@@ -72,9 +72,10 @@ explain() {
 }
 
 identical=0 explained=0 damaged=0 notmidi=0 disagree=0
-for f in "$corpus"/*; do
-    [ -f "$f" ] || continue
-    name=$(basename "$f")
+# Every regular file below the folder, subfolders and dot files too, as the
+# comparison with midicsv takes them.
+while IFS= read -r -d '' f; do
+    name=${f#"$corpus"/}
     outcome=identical reasons=""
     for opts in "" "-n -v -t" "-m" "-t -g" "-t -g -n -v -u"; do
         bars=""
@@ -131,7 +132,7 @@ for f in "$corpus"/*; do
     "not MIDI") notmidi=$((notmidi + 1)); echo "not MIDI   $name: $reasons" ;;
     *) disagree=$((disagree + 1)); echo "DISAGREE   $name: $reasons" ;;
     esac
-done
+done < <(find "$corpus" -type f -print0 | LC_ALL=C sort -z)
 echo "roundtrip${runstat:+ $runstat}: $identical identical, $explained explained, $damaged damaged," \
      "$notmidi not MIDI, $disagree disagreeing"
 if [ $((identical + explained + damaged + disagree)) -eq 0 ]; then

@@ -228,6 +228,57 @@ def first_difference(a, b):
     return "mididis gives %d events, midicsv %d" % (len(a), len(b))
 
 
+TIMEOUT = 300  # seconds for one program on one file
+
+
+def corpus_files(folder):
+    """Every regular file below folder (subfolders too), by name relative to it."""
+    found = []
+    for root, dirs, names in os.walk(folder):
+        dirs.sort()
+        for n in sorted(names):
+            path = os.path.join(root, n)
+            if os.path.isfile(path):
+                found.append(os.path.relpath(path, folder))
+    return found
+
+
+def compare(mididis, path):
+    """Outcome, detail and number of events compared for one file."""
+    dis = subprocess.run([mididis, "-m", path], capture_output=True, timeout=TIMEOUT)
+    csv = subprocess.run(["midicsv", path], capture_output=True, timeout=TIMEOUT)
+    why = dis.stderr.decode(errors="replace").strip().split("\n")[0]
+    text = dis.stdout.decode("latin-1")
+    if not text.startswith("MFile"):
+        return "not MIDI", why or "mididis prints nothing", 0
+    notes = Notes()
+    a = parse_mididis(text, notes)
+    b = []
+    try:
+        if csv.returncode == 0:
+            parse_midicsv(csv.stdout.decode("latin-1"), notes, b)
+    except (ValueError, AssertionError, IndexError) as e:
+        if not hasattr(notes, "cut"):
+            raise
+        b.append(("unreadable", str(e)))
+    events = len(a)
+    if hasattr(notes, "cut"):
+        a, b = a[:notes.cut], b[:notes.cut]
+    if dis.returncode != 0:
+        # Only what mididis printed before the damage is compared.
+        if b and a != b[:len(a)]:
+            return "disagreeing", "before the damage: " + first_difference(a, b), events
+        return "damaged", why + (" (midicsv reads none of it)" if not b else
+                                 " (the events before it agree)"), events
+    if csv.returncode != 0:
+        return "disagreeing", "midicsv fails: " + csv.stderr.decode(errors="replace").strip(), events
+    if a != b:
+        return "disagreeing", first_difference(a, b), events
+    if notes:
+        return "explained", "; ".join(sorted(notes)), events
+    return "identical", "", events
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -238,46 +289,17 @@ def main():
     if shutil.which("midicsv") is None:
         print("midicsv is not installed: test skipped")
         return SKIP
-    files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
+    files = corpus_files(folder)
     counts = {"identical": 0, "explained": 0, "damaged": 0, "not MIDI": 0, "disagreeing": 0}
     total = 0
     for name in files:
-        path = os.path.join(folder, name)
-        dis = subprocess.run([mididis, "-m", path], capture_output=True)
-        csv = subprocess.run(["midicsv", path], capture_output=True)
-        why = dis.stderr.decode(errors="replace").strip().split("\n")[0]
-        text = dis.stdout.decode("latin-1")
-        if not text.startswith("MFile"):
-            outcome, detail = "not MIDI", why
-        else:
-            notes = Notes()
-            a = parse_mididis(text, notes)
-            b = []
-            try:
-                if csv.returncode == 0:
-                    parse_midicsv(csv.stdout.decode("latin-1"), notes, b)
-            except (ValueError, AssertionError, IndexError) as e:
-                if not hasattr(notes, "cut"):
-                    raise
-                b.append(("unreadable", str(e)))
-            total += len(a)
-            if hasattr(notes, "cut"):
-                a, b = a[:notes.cut], b[:notes.cut]
-            if dis.returncode != 0:
-                # Only what mididis printed before the damage is compared.
-                if b and a != b[:len(a)]:
-                    outcome, detail = "disagreeing", "before the damage: " + first_difference(a, b)
-                else:
-                    outcome, detail = "damaged", why + (" (midicsv reads none of it)" if not b else
-                                                        " (the events before it agree)")
-            elif csv.returncode != 0:
-                outcome, detail = "disagreeing", "midicsv fails: " + csv.stderr.decode(errors="replace").strip()
-            elif a != b:
-                outcome, detail = "disagreeing", first_difference(a, b)
-            elif notes:
-                outcome, detail = "explained", "; ".join(sorted(notes))
-            else:
-                outcome, detail = "identical", ""
+        try:
+            outcome, detail, events = compare(mididis, os.path.join(folder, name))
+        except subprocess.TimeoutExpired as e:
+            outcome, detail, events = "disagreeing", "%s ran for over %d s" % (e.cmd[0], TIMEOUT), 0
+        except Exception as e:  # a line the tables do not know: name the file, go on
+            outcome, detail, events = "disagreeing", "cannot compare: %s: %s" % (type(e).__name__, e), 0
+        total += events
         counts[outcome] += 1
         if outcome != "identical":
             print("%-11s %s: %s" % (outcome if outcome != "disagreeing" else "DISAGREE", name, detail))
