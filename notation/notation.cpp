@@ -5,8 +5,12 @@
 #include <cctype>
 #include <climits>
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 const Keyword Keywords[KW_COUNT + 1] = {
 #define NOTATION_KW_ENTRY(id, name, code) {name, code},
@@ -105,7 +109,10 @@ long T0 = 0;
 // them over its subtree: the measure number of a signature is the sum of the
 // bars before it, so that signatures met in any order (a later track's may
 // come before an earlier one's) cost a logarithmic time each, not a renumber
-// of every later one. Nodes live in one vector and link by index.
+// of every later one. Nodes live in one vector and link by index. The
+// priorities come from a seed the system draws at random, so no file can be
+// made to turn the tree into a list, and every walk is a loop: the depth of
+// the tree never becomes the depth of the stack.
 struct Timesig {
     long tick;
     int measure, beat;
@@ -115,8 +122,9 @@ struct Timesig {
     int left, right; // -1: none
 };
 static std::vector<Timesig> Timesigs;
+static std::vector<int> Path; // nodes on a walk from the root, for the sums
 static int Root = -1;
-static unsigned Seed = 2463534242u;
+static unsigned Seed = 0;
 int Wholefile = 0;
 
 void timebase_init(int clicks)
@@ -185,12 +193,28 @@ long denom_of_exponent(int dd)
     return dd <= 0 ? 1 : dd < longbits - 1 ? 1L << dd : LONG_MAX;
 }
 
+// Next priority: xorshift32 from a seed the system draws once per process
+// (the clock and the process number where it has none to give).
+static unsigned next_prio()
+{
+    if (Seed == 0) {
+        if (getrandom(&Seed, sizeof Seed, GRND_NONBLOCK) != (ssize_t)sizeof Seed)
+            Seed = (unsigned)std::time(nullptr) * 2654435761u ^ (unsigned)getpid() * 40503u;
+        if (Seed == 0)
+            Seed = 2463534242u;
+    }
+    Seed ^= Seed << 13;
+    Seed ^= Seed >> 17;
+    Seed ^= Seed << 5;
+    return Seed;
+}
+
 // The start of the file: 4/4 with a beat of Clicks, known once the header is.
 static void wholefile_start()
 {
     if (Root >= 0)
         return;
-    Timesigs.push_back(Timesig{0, 4, Clicks, 0, 0, Seed, -1, -1});
+    Timesigs.push_back(Timesig{0, 4, Clicks, 0, 0, next_prio(), -1, -1});
     Root = 0;
 }
 
@@ -202,39 +226,12 @@ static void pull(int x)
     n.sum = sum_of(n.left) + n.bars + sum_of(n.right);
 }
 
-// Splits tree x into the ticks below t (*l) and the others (*r).
-static void split(int x, long t, int *l, int *r)
+// Sums again the nodes on Path, from the deepest up.
+static void pull_path()
 {
-    if (x < 0) {
-        *l = *r = -1;
-        return;
-    }
-    Timesig &n = Timesigs[(size_t)x];
-    if (n.tick < t) {
-        split(n.right, t, &n.right, r);
-        *l = x;
-    } else {
-        split(n.left, t, l, &n.left);
-        *r = x;
-    }
-    pull(x);
-}
-
-// Joins two trees, every tick of l below every tick of r.
-static int merge(int l, int r)
-{
-    if (l < 0 || r < 0)
-        return l < 0 ? r : l;
-    if (Timesigs[(size_t)l].prio > Timesigs[(size_t)r].prio) {
-        int m = merge(Timesigs[(size_t)l].right, r);
-        Timesigs[(size_t)l].right = m;
-        pull(l);
-        return l;
-    }
-    int m = merge(l, Timesigs[(size_t)r].left);
-    Timesigs[(size_t)r].left = m;
-    pull(r);
-    return r;
+    for (size_t i = Path.size(); i-- > 0;)
+        pull(Path[i]);
+    Path.clear();
 }
 
 // Node of the signature at tick t (exact), or of the nearest one after it
@@ -259,15 +256,51 @@ static int wholefile_find(long t, int after)
     return found;
 }
 
-// Recomputes the sums on the path to the node at tick t.
-static void repull(int x, long t)
+// Puts the new node x (no tick of the tree equals its own) where its
+// priority belongs: below every node of a higher one, with the subtree it
+// displaces split by tick into its two children.
+static void insert(int x)
 {
-    if (x < 0)
-        return;
-    const Timesig &n = Timesigs[(size_t)x];
-    if (t != n.tick)
-        repull(t < n.tick ? n.left : n.right, t);
-    pull(x);
+    long t = Timesigs[(size_t)x].tick;
+    unsigned prio = Timesigs[(size_t)x].prio;
+    int *link = &Root;
+    while (*link >= 0 && Timesigs[(size_t)*link].prio >= prio) {
+        Timesig &n = Timesigs[(size_t)*link];
+        Path.push_back(*link);
+        link = t < n.tick ? &n.left : &n.right;
+    }
+    int rest = *link;
+    *link = x;
+    Path.push_back(x);
+    int *lo = &Timesigs[(size_t)x].left, *hi = &Timesigs[(size_t)x].right;
+    while (rest >= 0) { // the split: each node visited loses one side
+        Timesig &n = Timesigs[(size_t)rest];
+        Path.push_back(rest);
+        if (n.tick < t) {
+            *lo = rest;
+            lo = &n.right;
+            rest = n.right;
+        } else {
+            *hi = rest;
+            hi = &n.left;
+            rest = n.left;
+        }
+    }
+    *lo = *hi = -1;
+    pull_path();
+}
+
+// Recomputes the sums on the path to the node at tick t.
+static void repull(long t)
+{
+    for (int x = Root; x >= 0;) {
+        const Timesig &n = Timesigs[(size_t)x];
+        Path.push_back(x);
+        if (t == n.tick)
+            break;
+        x = t < n.tick ? n.left : n.right;
+    }
+    pull_path();
 }
 
 // The bars of node x: whole bars up to the next signature, and one more
@@ -283,7 +316,7 @@ static void wholefile_bars(int x)
                                (unsigned long long)(long long)n.tick; // next is later
         n.bars = (unsigned long)(d / bar + (d % bar != 0));
     }
-    repull(Root, n.tick);
+    repull(n.tick);
 }
 
 void wholefile_timesig(long t, int nn, int dd)
@@ -295,14 +328,9 @@ void wholefile_timesig(long t, int nn, int dd)
         Timesigs[(size_t)x].measure = nn;
         Timesigs[(size_t)x].beat = beat;
     } else {
-        Seed ^= Seed << 13; // xorshift: priorities that keep the treap shallow
-        Seed ^= Seed >> 17;
-        Seed ^= Seed << 5;
-        Timesigs.push_back(Timesig{t, nn, beat, 0, 0, Seed, -1, -1});
+        Timesigs.push_back(Timesig{t, nn, beat, 0, 0, next_prio(), -1, -1});
         x = (int)Timesigs.size() - 1;
-        int l, r;
-        split(Root, t, &l, &r);
-        Root = merge(merge(l, x), r);
+        insert(x);
         int before = wholefile_find(t, -1);
         if (before >= 0)
             wholefile_bars(before);
