@@ -2,6 +2,10 @@
 // Command-line conventions shared by both programs; see cmdline.h.
 #include "cmdline.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +24,30 @@ void usage_exit(const char *usage, int status)
 
 int is_stdstream(const char *name) { return std::strcmp(name, "-") == 0; }
 
+static const char *Program = nullptr;
+
+void stdfds_open()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number is fd itself: 0..fd-1 are open by now.
+        int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (n != fd)
+            _exit(1); // nowhere to say it
+    }
+}
+
+void file_error(const char *name, const char *what, int err)
+{
+    if (Program != nullptr)
+        std::fprintf(stderr, "%s: ", Program);
+    std::fprintf(stderr, "%s: %s%s\n", name, what, std::strerror(err));
+}
+
 int options_end(int argc, char **argv, const char *program, const char *usage)
 {
+    Program = program;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; i++) {
         if (std::strcmp(argv[i], "--help") == 0)

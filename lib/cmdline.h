@@ -27,4 +27,15 @@ void check_names(int argc, char **argv, int first, int most, const char *usage);
 // Non-zero when the file name stands for the standard stream.
 int is_stdstream(const char *name);
 
+// Opens on /dev/null each of the descriptors 0, 1 and 2 that is closed, so
+// that no file opened later takes a standard stream's number (an input
+// taken for standard output, a MIDI file that receives the reports). Called
+// first in main; a process that cannot do it ends with status 1.
+void stdfds_open();
+
+// A failure about a file, not about a place in the input: "PROGRAM: NAME: "
+// (PROGRAM as options_end() was given it), then `what` and the system's text
+// for the error number `err`, on standard error.
+void file_error(const char *name, const char *what, int err);
+
 #endif

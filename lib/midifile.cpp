@@ -4,11 +4,13 @@
 // The reader pulls the file one byte at a time through Mf_getc (so it works on
 // pipes) and reports every chunk and event through the hook table; the writer
 // emits every byte through Mf_putc and seeks back once per track chunk to fill
-// in its length; on a stream that cannot seek (a pipe, a terminal) it holds
-// each track's bytes in memory until the length is known, so both give the
-// same bytes. All state is process-wide, one file at a time; every fatal
+// in its length; on a stream that cannot seek (a pipe, a terminal) or that
+// appends whatever the position (O_APPEND), it holds each track's bytes in
+// memory until the length is known, so both give the same bytes. All state is process-wide, one file at a time; every fatal
 // condition ends the process through mferror().
 #include "midifile.h"
+
+#include <fcntl.h>
 
 #include <climits>
 #include <cstdlib>
@@ -469,7 +471,10 @@ void mf_w_header_chunk(int format, int ntracks, int division)
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 {
     long place_marker = std::ftell(fp);
-    Holding = place_marker < 0; // cannot seek: hold the events instead
+    // Cannot seek, or every write goes to the end whatever the seek (>>,
+    // O_APPEND): hold the events instead.
+    int flags = fcntl(fileno(fp), F_GETFL);
+    Holding = place_marker < 0 || (flags >= 0 && (flags & O_APPEND) != 0);
     Heldlen = 0;
     if (!Holding) {
         w_tag("MTrk");

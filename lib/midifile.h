@@ -54,8 +54,9 @@ void midifile();
 [[noreturn]] void mferror(const char *msg);
 
 // Writer. All bytes go through Mf_putc; `fp` is used only to tell and seek.
-// When it cannot seek (a pipe), each track is held in memory until its
-// length is known, and the bytes are the same.
+// When it cannot seek (a pipe) or appends whatever the position (O_APPEND),
+// each track is held in memory until its length is known, and the bytes are
+// the same.
 void mfwrite(int format, int ntracks, int division, FILE *fp);
 void mf_w_header_chunk(int format, int ntracks, int division);
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int));

@@ -27,6 +27,7 @@ static const char Usage[] =
 
 int main(int argc, char **argv)
 {
+    stdfds_open();
     int names = options_end(argc, argv, "midiasm", Usage);
     int c;
     while ((c = crack(names, argv, "RrGgh", 0)) != 0) {
@@ -46,10 +47,10 @@ int main(int argc, char **argv)
     yyin = is_stdstream(inname) ? stdin : efopen(inname, "r");
     if (!is_stdstream(outname)) {
         // A file is written beside its target and renamed over it only when
-        // the run ends; efopen() says why when it cannot be opened at all.
+        // the run ends; outfile_open() says why when it refuses.
         F = outfile_open(outname, "wb");
         if (F == nullptr)
-            F = efopen(outname, "wb");
+            quit(1);
     } else
         F = fdopen(fileno(stdout), "wb");
     if (F == nullptr) {

@@ -5,6 +5,7 @@
 // runs the reader once.
 #include "mididis.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ static const char Usage[] =
 
 int main(int argc, char **argv)
 {
+    stdfds_open();
     int status = 0;
     Mf_nomerge = 1;
     int names = options_end(argc, argv, "mididis", Usage);
@@ -99,15 +101,16 @@ int main(int argc, char **argv)
 
     // A file is written beside its target and renamed over it only when the
     // run ends well; standard output then writes into it.
-    FILE *out = !is_stdstream(outname) ? outfile_open(outname, "w") : nullptr;
-    if (out != nullptr && dup2(fileno(out), STDOUT_FILENO) < 0) {
-        std::fclose(out);
-        out = nullptr;
+    FILE *out = !is_stdstream(outname) ? outfile_open(outname, "w") : stdout;
+    if (out != nullptr && out != stdout) {
+        if (dup2(fileno(out), STDOUT_FILENO) < 0) {
+            file_error(outname, "", errno);
+            std::fclose(out);
+            out = nullptr;
+        } else
+            std::fclose(out);
     }
-    if (out != nullptr)
-        std::fclose(out);
-    else if (!is_stdstream(outname)) {
-        error("Can't open output file");
+    if (out == nullptr) { // outfile_open() has said why
         // The run goes on so that input errors still show, but the text has
         // nowhere to go, and the run has failed.
         if (std::freopen("/dev/null", "w", stdout) == nullptr)

@@ -381,8 +381,7 @@ TEST(CommandLine, InputCannotBeOpened)
 TEST(CommandLine, OutputCannotBeOpened)
 {
     Result r = run("", "", "'PROG' IN /nonexistent/dir/x.mid 2>ERR");
-    EXPECT_EQ(r.err, "*** ERROR *** Cannot open '/nonexistent/dir/x.mid'!\n"
-                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.err, "midiasm: /nonexistent/dir/x.mid: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
 }
 

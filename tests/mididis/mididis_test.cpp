@@ -320,12 +320,13 @@ TEST(Driver, UnopenableOutputFileIsReportedAndFails)
     writefile(scratch(".mid"), NoteOn);
     Result r = sh(Exe + " " + scratch(".mid") + " no_such_dir/out.txt");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error: Can't open output file\n");
+    EXPECT_EQ(r.err, "mididis: no_such_dir/out.txt: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
     // Input errors are still reported after it.
     writefile(scratch(".mid"), one({0, 0xf8}));
     r = sh(Exe + " " + scratch(".mid") + " no_such_dir/out.txt");
-    EXPECT_EQ(r.err, "Error: Can't open output file\nError: unexpected byte: 0xf8\n");
+    EXPECT_EQ(r.err, "mididis: no_such_dir/out.txt: No such file or directory\n"
+                     "Error: unexpected byte: 0xf8\n");
     EXPECT_EQ(r.status, 1);
 }
 
