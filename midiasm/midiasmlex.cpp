@@ -112,6 +112,13 @@ static const size_t MAX_TOKEN = 0x3FFFFFFF;
     quit(1);
 }
 
+// A line or a string beyond MAX_TOKEN: said as what it is, with its line.
+[[noreturn]] static void too_long(const char *what)
+{
+    std::fprintf(stderr, "%d: %s longer than 1 GiB - can't continue\n", lineno, what);
+    quit(1);
+}
+
 // Makes [Pos, Eol) the rest of the current line, reading blocks as needed.
 static void next_line()
 {
@@ -136,9 +143,11 @@ static void next_line()
         }
         if (Inbuf.size() - Len < BLOCK + 1) { // one byte spare for a NUL after the last token
             if (Len > MAX_TOKEN)
-                out_of_memory();
+                too_long("Line");
+            // Doubling, but never much beyond the longest line taken.
+            size_t n = Inbuf.size() * 2 > Len + BLOCK + 1 ? Inbuf.size() * 2 : Len + BLOCK + 1;
             try {
-                Inbuf.resize(Inbuf.size() * 2 > Len + BLOCK + 1 ? Inbuf.size() * 2 : Len + BLOCK + 1);
+                Inbuf.resize(n < MAX_TOKEN + BLOCK + 2 ? n : MAX_TOKEN + BLOCK + 2);
             } catch (const std::bad_alloc &) {
                 out_of_memory();
             }
@@ -352,7 +361,7 @@ static void put_back_held()
 static void keep(const char *s, size_t len)
 {
     if (Kept.size() + len > MAX_TOKEN)
-        out_of_memory();
+        too_long("String");
     try {
         Kept.insert(Kept.end(), s, s + len);
     } catch (const std::bad_alloc &) {

@@ -281,7 +281,7 @@ static void prtext(const unsigned char *bytes, int leng)
 {
     char *p = outroom(1);
     *p++ = '"';
-    int n = FOLD_FIRST_COLUMN;
+    long long n = FOLD_FIRST_COLUMN; // up to 4 columns a byte: beyond an int without folding
     // With -u a string that is valid UTF-8 keeps its characters; C1 controls
     // (U+0080-U+009F, C2 80-9F) are escaped like the other control bytes.
     int raw = utf8 && utf8_valid(bytes, leng);
@@ -349,7 +349,7 @@ static void prtext(const unsigned char *bytes, int leng)
 static void prhex(const unsigned char *bytes, int leng)
 {
     char *p = outroom(1);
-    int n = FOLD_FIRST_COLUMN;
+    long long n = FOLD_FIRST_COLUMN; // up to 4 columns a byte: beyond an int without folding
     for (int i = 0; i < leng; i++) {
         if (outleft(p) < 8) {
             outdone(p);

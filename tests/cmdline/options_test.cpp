@@ -7,8 +7,11 @@
 #include "shell.h"
 #include "smf_bytes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +185,60 @@ TEST(Wholefile, SignatureBackInTimeCountsFromWhereItIsWritten)
     r = shell(dir, "mididis -t -g b.mid");
     EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n1:0:16 On ch=1 n=60 v=1\n1:0:16 TimeSig 3/4 24 8\n"
                      "3:0:0 On ch=1 n=62 v=1\n3:0:0 Meta TrkEnd\nTrkEnd\n");
+}
+
+// Time signatures ordered against a fixed sequence of priorities
+// (xorshift32 from 2463534242): the rank of each in that sequence is its bar,
+// and the tracks are the runs of rising ranks, so that a tree that took its
+// priorities from that sequence would become a list. Read and written again
+// under a 256 kB stack, with -g in both programs: the same bytes.
+TEST(Wholefile, ChainedSignaturesUnderASmallStack)
+{
+    const int n = 10000;
+    std::vector<unsigned> prio(n);
+    unsigned s = 2463534242u;
+    for (int i = 0; i < n; i++) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        prio[i] = s;
+    }
+    std::vector<int> order(n), rank(n);
+    for (int i = 0; i < n; i++)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return prio[a] > prio[b]; });
+    for (int r = 0; r < n; r++)
+        rank[order[r]] = r;
+    std::vector<Bytes> tracks;
+    Bytes body;
+    long prev = 0;
+    for (int i = 0; i < n; i++) {
+        if (i > 0 && rank[i] < rank[i - 1]) {
+            tracks.push_back(track(cat(body, Eot)));
+            body.clear();
+            prev = 0;
+        }
+        long tick = (rank[i] + 1) * 384L;
+        unsigned long d = (unsigned long)(tick - prev);
+        for (int shift = 21; shift > 0; shift -= 7) // the delta time, shortest form
+            if (d >> shift != 0)
+                body.push_back((unsigned char)(0x80 | ((d >> shift) & 0x7f)));
+        body.insert(body.end(), {(unsigned char)(d & 0x7f), 0xff, 0x58, 4, (unsigned char)(3 + i % 2), 2, 24, 8});
+        prev = tick;
+    }
+    tracks.push_back(track(cat(body, Eot)));
+    Bytes file = header(1, (int)tracks.size(), 96);
+    for (const Bytes &t : tracks)
+        file.insert(file.end(), t.begin(), t.end());
+
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/options-chain-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    spit(dir + "/c.mid", str(file));
+    Result r = shell(dir, "ulimit -s 256 && mididis -t -g c.mid c.txt && midiasm -g c.txt d.mid && cmp c.mid d.mid");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace

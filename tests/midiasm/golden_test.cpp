@@ -457,6 +457,21 @@ TEST(Limits, OutOfMemoryEndsTheRun)
 #endif
 }
 
+// A line beyond the scanner's 1 GiB: said as what it is, with its number.
+TEST(Limits, LineLongerThanOneGiB)
+{
+#ifdef SANITIZED
+    GTEST_SKIP() << "1 GiB under the sanitizers takes too long";
+#else
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "a 32-bit process may not find 1 GiB in one piece";
+    Result r = run("", "", "{ printf 'MFile 0 1 96\\nMTrk\\n0 Meta Text '; head -c 1100000000 /dev/zero | "
+                           "tr '\\000' a; } | 'PROG' - OUT 2>ERR");
+    EXPECT_EQ(r.err, "3: Line longer than 1 GiB - can't continue\n");
+    EXPECT_EQ(r.status, 1);
+#endif
+}
+
 // Every input the fuzzer found failing, replayed: the run must end with
 // status 0 or 1, without a signal and without a sanitizer report.
 TEST(FuzzRegressions, Replay)
