@@ -5,6 +5,7 @@
 Usage:
   make_big_midi.py [--mb N] [--corpus DIR] OUT.mid   format-1 file of >= N MB (default 50)
   make_big_midi.py --sysex-mb N OUT.mid              one track holding one N MB SysEx event
+  make_big_midi.py --timesigs N OUT.mid              N time signatures in random order
 
 The format-1 file is made of the track chunks of the corpus's MIDI files,
 repeated until the size is reached; without a corpus (or when it holds no
@@ -121,6 +122,36 @@ def write_sysex(out, mb):
     return 14 + 8 + len(ev)
 
 
+def write_timesigs(out, n):
+    """N time signatures, one per bar of a random order (fixed seed), in
+    tracks of rising ticks: a file built like chain_timesigs.py's, without
+    its order."""
+    import random
+    rank = list(range(n))
+    random.Random(1).shuffle(rank)
+    runs, cur = [], [0]
+    for i in range(1, n):
+        if rank[i] > rank[cur[-1]]:
+            cur.append(i)
+        else:
+            runs.append(cur)
+            cur = [i]
+    runs.append(cur)
+    tracks = []
+    for run in runs:
+        body, prev = b"", 0
+        for i in run:
+            tick = (rank[i] + 1) * 384
+            body += varlen(tick - prev) + b"\xff\x58\x04" + bytes([3 + i % 2, 2, 24, 8])
+            prev = tick
+        tracks.append(chunk(b"MTrk", body + b"\x00\xff\x2f\x00"))
+    with open(out, "wb") as f:
+        f.write(chunk(b"MThd", struct.pack(">HHH", 1, len(tracks), 96)))
+        for t in tracks:
+            f.write(t)
+    return 14 + sum(len(t) for t in tracks)
+
+
 def main():
     ap = argparse.ArgumentParser(description="Build large MIDI files for benchmarks.")
     ap.add_argument("out")
@@ -128,8 +159,12 @@ def main():
     ap.add_argument("--corpus", default="", help="folder of MIDI files whose tracks are used")
     ap.add_argument("--sysex-mb", type=int, default=0,
                     help="write one N MB system-exclusive event instead")
+    ap.add_argument("--timesigs", type=int, default=0,
+                    help="write N time signatures in random order instead")
     a = ap.parse_args()
-    if a.sysex_mb:
+    if a.timesigs:
+        size = write_timesigs(a.out, a.timesigs)
+    elif a.sysex_mb:
         size = write_sysex(a.out, a.sysex_mb)
     else:
         size = write_big(a.out, a.mb, a.corpus)
