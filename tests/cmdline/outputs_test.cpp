@@ -237,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
              "chmod 777 .; echo keep > ro.txt; chmod 444 ro.txt",
              "$AS mididis s.mid ro.txt", 1, "mididis: ro.txt: Permission denied\n", {{"ro.txt", "keep\n"}},
              nullptr, false},
+        Case{"read_only_file_as_root", "echo keep > ro.mid; chmod 444 ro.mid", "midiasm s.txt ro.mid", 0, "",
+             {{"ro.mid", "<s.mid"}}, "test \"$(stat -c %a ro.mid)\" = 444", true},
         Case{"other_users_file", "chmod 777 .; echo keep > theirs.mid; chmod 644 theirs.mid",
              "$AS midiasm s.txt theirs.mid", 1, "midiasm: theirs.mid: Permission denied\n",
              {{"theirs.mid", "keep\n"}}, nullptr, true},
