@@ -1,7 +1,8 @@
 % SPDX-License-Identifier: MIT
 % mex_call_memory  Peak memory of one call of each extension module beyond
 % what Octave held before it, against the size of the call's results: the
-% figures of the README's section on memory. Linux only (peak resident size
+% figures of the README's section on memory and of the modules' help. Run it
+% once for each build (build/plain/mex/oct, build/plain/mex/modules). Linux only (peak resident size
 % is reset through /proc/self/clear_refs). Needs about 3 GB of free memory.
 %   mex_call_memory (moddir) uses the modules built into moddir. Run from the
 %   repository:
@@ -43,6 +44,14 @@ function mex_call_memory (moddir)
   reset_peak (); before = status_bytes ('VmRSS');
   B = unitsum_kernel (A);
   printf ('  unitsum_kernel (abs (S)): %.2f\n', (status_bytes ('VmHWM') - before) / m);
+  clear B
+
+  % boxoverlap_kernel: 4000 x 4000 pairs, both results, in units of one result.
+  n = 4000; l = rand (n, 1); d = rand (n, 1);
+  reset_peak (); before = status_bytes ('VmRSS');
+  [area, nrm] = boxoverlap_kernel (l, l + 0.1, d + 0.1, d, l, l + 0.1, d + 0.1, d, 0);
+  printf ('boxoverlap_kernel, %d x %d pairs, both results: %.2f results of 8 * nA * nB bytes\n', ...
+          n, n, (status_bytes ('VmHWM') - before) / (8 * n * n));
 end
 
 function reset_peak ()

@@ -21,6 +21,7 @@ const char *const ErrInputs = "Exactly nine input arguments expected.";
 const char *const ErrOutputs = "At most two output arguments expected.";
 const char *const ErrClass = "Every input must be a full double array.";
 const char *const ErrInputSize = "An input has too many elements.";
+const char *const ErrDims = "Every input must be a vector or a matrix, not an array of more dimensions.";
 const char *const ErrShortA = "Every edge list of set A must hold as many values as the larger dimension of its left edges.";
 const char *const ErrShortB = "Every edge list of set B must hold as many values as the larger dimension of its left edges.";
 const char *const ErrTrace = "The trace switch must not be empty.";
@@ -95,6 +96,11 @@ void gateway(host_call &h)
     for (int i = 0; i < IN_COUNT; ++i)
         if (!host_is_full_double(host_in(h, i)))
             host_fail(h, ErrClass);
+    // The count of a set is the larger dimension of its left edges, which
+    // an array of more dimensions does not have.
+    for (int i = 0; i < IN_COUNT; ++i)
+        if (host_ndims(host_in(h, i)) > 2)
+            host_fail(h, ErrDims);
     for (int i = 0; i < IN_COUNT; ++i)
         if (host_numel(host_in(h, i)) > HOST_MAX_ELEMENTS)
             host_fail(h, ErrInputSize);

@@ -46,7 +46,9 @@ const char *const ErrBClass = "B must be a non-empty double value.";
 const char *const ErrOffsetClass = "offset must be a full double matrix.";
 const char *const ErrSizes = "Sizes of argument one and two do not match.";
 const char *const ErrTooBig = "I and S must have fewer than 2^31 elements.";
-const char *const ErrBLow = "B must be at least 1.";
+const char *const ErrBWhole = "B must be a whole number of at least 1.";
+const char *const ErrSComplex = "S must be real weights: pass abs (S).";
+const char *const ErrOffsetValue = "offset must be a finite number.";
 const char *const ErrCTooBig = "The chromagram must have fewer than 2^31 elements.";
 const char *const ErrAlloc = "Unable to allocate space for output matrix.";
 const char *const ErrWork = "Unable to allocate work memory.";
@@ -249,10 +251,14 @@ void gateway(host_call &h)
     host_check_counts(h, IN_OFFSET, MaxInputs, ErrInputs, 1, MaxOutputs, ErrOutputs);
     const int nin = host_nin(h), nout = host_nout(h);
     const host_arg Ia = host_in(h, IN_I), Sa = host_in(h, IN_S), Ba = host_in(h, IN_B);
-    if (!host_is_full_double(Ia))
+    if (!host_is_full_matrix(Ia))
         host_fail(h, ErrIClass);
-    if (!host_is_full_double(Sa))
+    if (!host_is_full_matrix(Sa))
         host_fail(h, ErrSClass);
+    // Only real parts are read: a complex spectrum would weigh by its real
+    // part, which is negative half the time.
+    if (host_imag(Sa).p)
+        host_fail(h, ErrSComplex);
     if (!host_is_scalar_double(Ba))
         host_fail(h, ErrBClass);
     if (nin > IN_OFFSET && !host_is_full_double(host_in(h, IN_OFFSET)))
@@ -266,22 +272,22 @@ void gateway(host_call &h)
 
     const int offset_given = nin > IN_OFFSET && host_numel(host_in(h, IN_OFFSET)) > 0;
     const double offset = offset_given ? host_real(host_in(h, IN_OFFSET)).p[0] : 0.0;
+    // A NaN or infinite offset leaves no estimate a class: C would be all 0.
+    if (offset_given && !std::isfinite(offset))
+        host_fail(h, ErrOffsetValue);
 
-    // B is truncated toward zero; below 1 there is no pitch class to fold into.
+    // B classes per octave: a fraction would fold every octave off the grid.
     const double Bval = host_scalar(Ba);
-    if (!(Bval >= 1))
-        host_fail(h, ErrBLow);
-    if (Bval >= static_cast<double>(HOST_MAX_ELEMENTS) + 1 ||
-        std::trunc(Bval) * N > static_cast<double>(HOST_MAX_ELEMENTS))
+    if (!(Bval >= 1) || Bval != std::floor(Bval))
+        host_fail(h, ErrBWhole);
+    if (Bval > static_cast<double>(HOST_MAX_ELEMENTS) || Bval * N > static_cast<double>(HOST_MAX_ELEMENTS))
         host_fail(h, ErrCTooBig);
     const int B = static_cast<int>(Bval);
 
     host_out C;
     if (!host_new_real(h, OUT_C, B, N, &C))
         host_fail(h, ErrAlloc);
-    if (M == 0 || N == 0)
-        return;
-
+    // With no entries the offset is what it is when no entry has an estimate.
     host_out used = {nullptr, 1};
     if (nout > OUT_OFFSET && !host_new_real(h, OUT_OFFSET, 1, 1, &used))
         host_fail(h, ErrAlloc);

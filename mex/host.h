@@ -19,7 +19,8 @@
 //     host_in(h, i) -> host_arg, the argument at position i < host_nin(h).
 //   On a host_arg: host_is_double (double class: full or sparse, real or
 //     complex), host_is_sparse, host_rows, host_cols (the product of every
-//     dimension after the first), host_scalar (the first real element, as
+//     dimension after the first), host_ndims (2 for a matrix, more for an
+//     N-dimensional array), host_scalar (the first real element, as
 //     mxGetScalar gives it), host_real and host_imag (views of the real and
 //     imaginary parts; host_imag's p is null for a real array), host_stored
 //     (values a view holds: every element of a full array, the stored ones
@@ -29,8 +30,9 @@
 //     an array like an argument (same class, shape, storage form, sparsity
 //     pattern and imaginary parts) and gives a writable view of its stored
 //     real values, which the module must write every one of (the MEX layer
-//     makes a copy, the native one may leave them zero). Each gives false
-//     when the memory cannot be had. A real result's view has step 1 on both
+//     makes a copy, the native one may leave them zero); host_new_real_shaped
+//     makes a zero-filled real array of an argument's shape, every dimension
+//     kept. Each gives false when the memory cannot be had. A real result's view has step 1 on both
 //     hosts.
 //   Work matrices and the "fft" call-back: host_work_new (a zero-filled real
 //     m x n matrix of the module's own), host_work_data, host_work_free;
@@ -140,6 +142,12 @@ inline bool host_fits_index(host_arg a)
 {
     return host_numel(a) <= HOST_MAX_ELEMENTS && host_rows(a) <= HOST_MAX_ELEMENTS &&
            host_cols(a) <= HOST_MAX_ELEMENTS;
+}
+
+// A full double array of two dimensions (an N-dimensional one is not a matrix).
+inline bool host_is_full_matrix(host_arg a)
+{
+    return host_is_full_double(a) && host_ndims(a) <= 2;
 }
 
 inline bool host_same_size(host_arg a, host_arg b)

@@ -43,6 +43,7 @@ inline bool host_is_double(host_arg a) { return mxIsDouble(a); }
 inline bool host_is_sparse(host_arg a) { return mxIsSparse(a); }
 inline long long host_rows(host_arg a) { return static_cast<long long>(mxGetM(a)); }
 inline long long host_cols(host_arg a) { return static_cast<long long>(mxGetN(a)); }
+inline int host_ndims(host_arg a) { return static_cast<int>(mxGetNumberOfDimensions(a)); }
 inline double host_scalar(host_arg a) { return mxGetScalar(a); }
 inline host_view host_real(host_arg a) { return {mxGetPr(a), 1}; }
 inline host_view host_imag(host_arg a) { return {mxGetPi(a), 1}; }
@@ -73,6 +74,17 @@ inline bool host_new_complex(host_call &h, int slot, long long m, long long n, h
         return false;
     *re = {mxGetPr(a), 1};
     *im = {mxGetPi(a), 1};
+    return true;
+}
+
+inline bool host_new_real_shaped(host_call &h, int slot, host_arg like, host_out *re)
+{
+    mxArray *a = mxCreateNumericArray(mxGetNumberOfDimensions(like), mxGetDimensions(like),
+                                      mxDOUBLE_CLASS, mxREAL);
+    h.plhs[slot] = a;
+    if (!a)
+        return false;
+    *re = {mxGetPr(a), 1};
     return true;
 }
 

@@ -78,6 +78,8 @@ inline long long host_cols(host_arg a)
     return n;
 }
 
+inline int host_ndims(host_arg a) { return a->v.ndims(); }
+
 inline void host_load(host_value &a)
 {
     if (a.loaded)
@@ -186,6 +188,19 @@ inline bool host_new_complex(host_call &h, int slot, long long m, long long n, h
     double *p = reinterpret_cast<double *>(s.cplx.fortran_vec());
     *re = {p, 2};
     *im = {p + 1, 2};
+    return true;
+}
+
+inline bool host_new_real_shaped(host_call &h, int slot, host_arg like, host_out *re)
+{
+    host_slot &s = host_slot_at(h, slot);
+    try {
+        s.real = host_zero_array<double>(like->v.dims());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    s.kind = host_slot::REAL;
+    *re = {s.real.fortran_vec(), 1};
     return true;
 }
 

@@ -35,6 +35,9 @@ const char *const ErrFft = "Error calling fft command.";
 const char *const ErrWork = "Unable to allocate work memory.";
 const char *const ErrSignalClass = "The signal must be a full double array.";
 const char *const ErrSignalSize = "The signal has too many elements.";
+const char *const ErrSignalShape =
+    "The signal must be a vector: one channel, for example x(:,1) or mean (x, 2).";
+const char *const ErrSR = "SR must be a finite number above 0.";
 const char *const ErrNf = "Nf must be at least 1.";
 const char *const ErrW = "W must be at least 1.";
 const char *const ErrH = "H must be at least 1.";
@@ -207,6 +210,10 @@ void gateway(host_call &h)
     const host_arg xa = host_in(h, IN_X);
     if (!host_is_full_double(xa))
         host_fail(h, ErrSignalClass);
+    // Samples are read in storage order: a matrix of channels would be read
+    // as one signal, channel after channel.
+    if (host_ndims(xa) > 2 || (host_rows(xa) > 1 && host_cols(xa) > 1))
+        host_fail(h, ErrSignalShape);
     for (int i = IN_NF; i < IN_COUNT; ++i)
         if (!host_is_scalar_double(host_in(h, i)))
             host_fail(h, ScalarClassMsg[i]);
@@ -232,6 +239,8 @@ void gateway(host_call &h)
         host_fail(h, ErrH);
     if (K < 0 || K > Nf)
         host_fail(h, ErrK);
+    if (!(SR > 0) || !std::isfinite(SR))
+        host_fail(h, ErrSR);
     if (L < W)
         host_fail(h, ErrShort);
     const int F = static_cast<int>((L - W) / H + 1);

@@ -42,6 +42,9 @@ const char *const ErrIClass = "I must be a full double matrix.";
 const char *const ErrSClass = "S must be a full double matrix.";
 const char *const ErrScalars = "tol, f1, f2, f3 and f4 must be non-empty double values.";
 const char *const ErrSizes = "Sizes of I and S do not match.";
+const char *const ErrTol = "tol must be a number, not NaN.";
+const char *const ErrBand =
+    "f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1 <= f2 <= f3 <= f4.";
 const char *const ErrTooBig = "I and S must have fewer than 2^31 elements.";
 const char *const ErrAlloc = "Unable to allocate space for output matrices.";
 const char *const ErrWork = "Unable to allocate work memory.";
@@ -148,9 +151,9 @@ void gateway(host_call &h)
 {
     host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, OUT_COUNT, OUT_COUNT, ErrOutputs);
     const host_arg Ia = host_in(h, IN_I), Sa = host_in(h, IN_S);
-    if (!host_is_full_double(Ia))
+    if (!host_is_full_matrix(Ia))
         host_fail(h, ErrIClass);
-    if (!host_is_full_double(Sa))
+    if (!host_is_full_matrix(Sa))
         host_fail(h, ErrSClass);
     for (int a = IN_TOL; a <= IN_F4; a++)
         if (!host_is_scalar_double(host_in(h, a)))
@@ -167,6 +170,15 @@ void gateway(host_call &h)
     const double f2 = host_scalar(host_in(h, IN_F2));
     const double f3 = host_scalar(host_in(h, IN_F3));
     const double f4 = host_scalar(host_in(h, IN_F4));
+    // A NaN tolerance marks nothing; a NaN, negative or reversed band drops
+    // every candidate or weights it by a negative ramp. Equal edges are
+    // fine: no mean lies strictly between them, so no ramp divides by 0.
+    if (std::isnan(tol))
+        host_fail(h, ErrTol);
+    const double band[] = {f1, f2, f3, f4};
+    for (int i = 0; i < 4; i++)
+        if (!std::isfinite(band[i]) || !(band[i] >= 0) || (i > 0 && !(band[i - 1] <= band[i])))
+            host_fail(h, ErrBand);
 
     host_out P, G;
     const bool made_p = host_new_real(h, OUT_P, M, N, &P);

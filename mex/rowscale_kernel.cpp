@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // rowscale_kernel: B = rowscale_kernel(A, v) multiplies row r of the full
 // double matrix A by v(r), that is diag(v) * A, for MATLAB callers that
-// weight the rows of a spectrogram or feature matrix. Only real blocks are
+// weight the rows of a spectrogram or feature matrix. An N-dimensional A
+// keeps its shape, every page scaled alike. Only real blocks are
 // read and the result is real; elements of v past the row count of A are
 // ignored.
 #include "host.h"
@@ -34,8 +35,9 @@ void gateway(host_call &h)
     if (m * n > 0 && host_numel(vec) < m)
         host_fail(h, ErrVShort);
 
+    // B has A's shape, every dimension of it: row r of each page is scaled by v(r).
     host_out b;
-    if (!host_new_real(h, OUT_B, m, n, &b))
+    if (!host_new_real_shaped(h, OUT_B, a, &b))
         host_fail(h, ErrAlloc);
     if (m * n == 0)
         return;

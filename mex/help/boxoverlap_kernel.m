@@ -12,7 +12,8 @@
 % @table @var
 % @item lA, rA, uA, dA
 % The left, right, upper and lower edges of the nA rectangles of set A, real
-% double vectors (row or column alike).  nA is the larger dimension of
+% double vectors (row or column alike; of a matrix the first nA values in
+% storage order; an array of more dimensions is refused).  nA is the larger dimension of
 % @var{lA}; the other three must hold at least nA values.
 % @item lB, rB, uB, dB
 % The same for the nB rectangles of set B.
@@ -42,6 +43,8 @@
 % @item "Exactly nine input arguments expected."
 % @item "At most two output arguments expected."
 % @item "Every input must be a full double array."
+% @item "Every input must be a vector or a matrix, not an array of more
+% dimensions."
 % @item "Every edge list of set A must hold as many values as the larger
 % dimension of its left edges.", likewise for set B
 % @item "The trace switch must not be empty." (when both sets are non-empty)
@@ -50,8 +53,11 @@
 % @item "Unable to allocate space for output."
 % @end itemize
 %
-% Memory: in GNU Octave each result is copied once as the call returns, so a
-% call briefly needs 16 * nA * nB bytes per result.
+% Memory: each result takes 8 * nA * nB bytes.  The Octave-native build
+% (what @code{cmake --install} and @code{pkg install} give) hands the results
+% to Octave without a copy (measured, both results: 2.00 times one result).
+% In the MEX build each is copied once as the call returns in Octave, so a
+% call briefly needs 16 * nA * nB bytes per result (measured: 3.99).
 %
 % Example: a unit square against one shifted by half a unit each way.
 % @example
@@ -84,6 +90,12 @@
 %!error <Exactly nine input arguments expected> boxoverlap_kernel (0, 1, 1, 0, 0, 1, 1, 0)
 %!error <Every edge list of set A must hold> boxoverlap_kernel ([0 1], 1, [1 1], [0 0], 0, 1, 1, 0, 0)
 %!error <The trace switch must not be empty> boxoverlap_kernel (0, 1, 1, 0, 0, 1, 1, 0, [])
+%!error <Every input must be a vector or a matrix, not an array of more dimensions\.> boxoverlap_kernel (zeros (1, 1, 2), 1, 1, 0, 0, 1, 1, 0, 0)
+
+%!test
+%! ## Empty sets: both results, nA x nB.
+%! [area, norm] = boxoverlap_kernel ([], [], [], [], [0 1], [1 2], [1 1], [0 0], 0);
+%! assert ({size(area), size(norm)}, {[0 2], [0 2]});
 
 %!demo
 %! ## Detected note regions (seconds x Hz) against reference notes.

@@ -14,21 +14,21 @@
 % Arguments:
 % @table @var
 % @item I
-% M x N real double matrix of frequencies in Hz, bins in rows and frames in
-% columns, as @code{instfreq_kernel} returns it.  @code{I = 0} means "no
+% M x N real double matrix (two dimensions) of frequencies in Hz, bins in
+% rows and frames in columns, as @code{instfreq_kernel} returns it.  @code{I = 0} means "no
 % estimate": such an entry takes part in nothing.  Negative, infinite and NaN
 % entries are ignored the same way.
 % @item S
-% M x N double matrix of weights, the same shape as @var{I}.  Only its real
-% part is read, and each value is added as it is: pass @code{abs (S)} (or
-% @code{abs (S) .^ 2} for energy), not the complex spectrum itself.
+% M x N real double matrix of weights, the same shape as @var{I}; each
+% value is added as it is.  Pass @code{abs (S)} (or @code{abs (S) .^ 2} for
+% energy): the complex spectrum itself is refused.
 % @item B
-% Number of classes per octave (12 for semitones), truncated toward zero
-% (12.7 gives 12), at least 1.
+% Number of classes per octave (12 for semitones), a whole number of at
+% least 1.
 % @item offset
-% Tuning offset in classes (semitones when @var{B} is 12).  When given and
-% not empty, its first element is used and nothing is estimated; an empty
-% matrix asks for the estimate.
+% Tuning offset in classes (semitones when @var{B} is 12), a finite number.
+% When given and not empty, its first element is used and nothing is
+% estimated; an empty matrix asks for the estimate.
 % @end table
 %
 % Results:
@@ -48,17 +48,30 @@
 % The offset used, in classes: the one given, or the estimate, from -0.5 to
 % 0.5 in steps of 0.01.  Positive means the music is sharp of A = 440 Hz
 % (0.1 with @var{B} = 12 is 10 cents sharp).  When no entry of @var{I} has an
-% estimate the estimate is -0.5.  When @var{I} is empty no offset is
-% returned: ask for one output only.
+% estimate, or @var{I} is empty, the estimate is -0.5.
 % @end table
 %
 % The estimate counts every entry that has an estimate once, whatever its
 % weight.  In real audio nearly every bin has one, and most of them are
 % noise and leakage far from any note: used raw, the estimate of in-tune
 % music reads about -0.1, that of digital silence -0.5, and that of faint
-% noise anything from -0.5 to 0.5.  Masking is left to the caller: set @var{I} to 0
-% in weak bins and outside the band of musical pitch before the call, as in
-% the example.  The weights of the masked bins then drop out of @var{C} too.
+% noise anything from -0.5 to 0.5.  Masking is left to the caller.  The
+% recipe that works on recordings with quiet and loud passages: keep a bin
+% when its magnitude is at least 1/100 of the strongest bin of its own frame
+% and above 1e-4 (-80 dB of full scale), and its frequency lies between
+% 50 Hz and 5 kHz; set @var{I} to 0 everywhere else.
+% @example
+% A = abs (S);
+% keep = A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000;
+% [C, offset] = chroma_kernel (I .* keep, A, 12);
+% @end example
+% Measured on rendered piano chords (loud, then 17 and 33 dB quieter, in
+% tune and detuned by +0.25, -0.3 and +0.4 semitone), the offset reads the
+% detuning to 0.01 in every passage, and the three strongest classes of
+% every chord are its notes.  A threshold relative to the loudest bin of the
+% whole piece (@code{max (A(:))}) fails there: it empties about 80 % of the
+% frames of the passage 33 dB down, and that passage's offset drifts by up
+% to 0.07.  The weights of the masked bins drop out of @var{C} too.
 %
 % Interface revisions: the 32-bit Linux build of this module is an earlier
 % revision that takes exactly three arguments, returns exactly one result,
@@ -72,8 +85,12 @@
 % @item "One or two outputs required." ("Exactly one output required." in
 % the earlier revision)
 % @item "I must be a full double matrix.", "S must be a full double matrix."
-% @item "B must be a non-empty double value.", "B must be at least 1."
-% @item "offset must be a full double matrix."
+% (also for arrays of more than two dimensions)
+% @item "S must be real weights: pass abs (S)."
+% @item "B must be a non-empty double value.", "B must be a whole number of
+% at least 1."
+% @item "offset must be a full double matrix.", "offset must be a finite
+% number."
 % @item "Sizes of argument one and two do not match."
 % @item "I and S must have fewer than 2^31 elements.", "The chromagram must
 % have fewer than 2^31 elements."
@@ -82,17 +99,20 @@
 % @end itemize
 %
 % Memory: besides its arguments a call needs a work copy of @var{I}
-% (8 * M * N bytes) and, in GNU Octave, @var{C} twice while it returns
+% (8 * M * N bytes) and @var{C} (8 * B * N bytes); measured on a 1025 x
+% 5160 spectrogram, 0.99 times one real M x N matrix in the Octave-native
+% build (what @code{cmake --install} and @code{pkg install} give) and 0.98 in
+% the MEX build, where @var{C} is also copied once as the call returns
 % (16 * B * N bytes).
 %
-% Example: the tuning offset and chromagram of one second of A4, with weak
-% bins (below 1/100 of the strongest) and bins outside 50 Hz to 5 kHz masked.
+% Example: the tuning offset and chromagram of one second of A4, masked as
+% above.
 % @example
 % SR = 22050;
 % x = sin (2*pi*440*(0:SR-1)/SR);
 % [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 % A = abs (S);
-% keep = A > 0.01 * max (A(:)) & I > 50 & I < 5000;
+% keep = A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000;
 % [C, offset] = chroma_kernel (I .* keep, A, 12);
 % [~, r] = max (sum (C, 2))       % r = 1: the class of A
 % offset                          % 0
@@ -148,16 +168,52 @@
 %! endif
 
 %!test
-%! ## B is truncated; the real part of a complex S is the weight.
-%! assert (size (chroma_kernel ([440; 466.16], [1; 1], 12.7)), [12, 1]);
-%! assert (chroma_kernel ([440; 1000], [1+5i; 2], 12), chroma_kernel ([440; 1000], [1; 2], 12));
+%! ## No frames, or no bins: an all-zero C and the offset of no estimate (or
+%! ## the one given).
 %! assert (chroma_kernel (zeros (0, 5), zeros (0, 5), 12), zeros (12, 5));
+%! if (cur)
+%!   [C, off] = chroma_kernel (zeros (0, 5), zeros (0, 5), 12);
+%!   assert ({C, off}, {zeros(12, 5), -0.5});
+%!   [C, off] = chroma_kernel ([], [], 24, 0.3);
+%!   assert ({C, off}, {zeros(24, 0), 0.3});
+%! endif
+
+%!test
+%! ## The mask of the help on a quiet and a loud tone: each frame is masked
+%! ## against its own strongest bin, so the quiet one 40 dB down keeps its
+%! ## partial and the offset reads the tuning of both.
+%! SR = 22050; t = (0:SR-1)' / SR;
+%! x = [sin(2*pi*440*2^(0.2/12)*t); 0.01 * sin(2*pi*523.25*2^(0.2/12)*t)];
+%! [I, S] = instfreq_kernel (x, 2048, 2048, 512, SR, 1025);
+%! A = abs (S);
+%! keep = A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000;
+%! quiet = 48:columns (A);                      # frames of the second tone only
+%! assert (all (any (keep(:,quiet))));
+%! C = chroma_kernel (I .* keep, A, 12);
+%! [~, r] = max (C(:,quiet));
+%! assert (all (r == 4));                       # C5: class 3 above A
+%! if (cur)
+%!   [~, off] = chroma_kernel (I(:,quiet) .* keep(:,quiet), A(:,quiet), 12);
+%!   assert (off, 0.2, 0.015);
+%! endif
 
 %!error <Wrong number of inputs> chroma_kernel (440, 1)
 %!error <One or two outputs required|Exactly one output required> chroma_kernel (440, 1, 12)
 %!error <Sizes of argument one and two do not match> C = chroma_kernel (ones (4, 6), ones (6, 4), 12)
-%!error <B must be at least 1> C = chroma_kernel (440, 1, 0.5)
 %!error <I must be a full double matrix> C = chroma_kernel (single (440), 1, 12)
+%!error <S must be real weights: pass abs \(S\)\.> C = chroma_kernel ([440; 1000], [1+5i; 2], 12)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 0.5)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 12.7)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, -12)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, NaN)
+%!error <I must be a full double matrix\.> C = chroma_kernel (440 * ones (2, 2, 2), ones (2, 2, 2), 12)
+%!error <S must be a full double matrix\.> C = chroma_kernel (440 * ones (2, 4), ones (2, 2, 2), 12)
+%!test
+%! if (cur)
+%!   fail ("[C, o] = chroma_kernel (440, 1, 12, NaN)", "offset must be a finite number\\.");
+%!   fail ("[C, o] = chroma_kernel (440, 1, 12, Inf)", "offset must be a finite number\\.");
+%!   fail ("[C, o] = chroma_kernel (440, 1, 12, -Inf)", "offset must be a finite number\\.");
+%! endif
 
 %!demo
 %! ## Three chords of five-harmonic tones, 15 cents sharp: the masked
@@ -177,7 +233,7 @@
 %! endfor
 %! [I, S] = instfreq_kernel (x, 2048, 2048, 441, SR, 1025);   # 50 frames a second
 %! A = abs (S);
-%! keep = A > 0.01 * max (A(:)) & I > 50 & I < 5000;
+%! keep = A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000;
 %! names = strsplit ("A A# B C C# D D# E F F# G G#");
 %! try
 %!   [C, offset] = chroma_kernel (I .* keep, A, 12);

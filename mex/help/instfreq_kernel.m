@@ -14,11 +14,11 @@
 % Arguments:
 % @table @var
 % @item x
-% The signal, a real double array.  Its elements are read in storage order
-% (column after column) as one sequence of L samples: a matrix is not taken
-% as one channel per column, so pass one channel (@code{x(:,1)}, or
-% @code{mean (x, 2)} for a stereo mix).  The imaginary part of a complex
-% signal is ignored.
+% The signal, one channel: a real double row or column vector of L samples.
+% A matrix with more than one row and more than one column (one channel per
+% column, as @code{audioread} gives it) is refused, since it would be read as
+% one signal channel after channel: pass @code{x(:,1)}, or @code{mean (x, 2)}
+% for a stereo mix.  The imaginary part of a complex signal is ignored.
 % @item Nf
 % Transform length in points, a whole number of at least 1.  The bins are
 % @code{SR / Nf} Hz apart.
@@ -29,8 +29,8 @@
 % @item H
 % Hop in samples between the starts of consecutive frames, at least 1.
 % @item SR
-% Sampling rate in samples per second; the frequencies of @var{I} come out
-% in Hz when it is.
+% Sampling rate in samples per second, a finite number above 0; the
+% frequencies of @var{I} come out in Hz when it is.
 % @item K
 % Number of bins kept per frame, from 0 to @var{Nf}.  @code{Nf / 2 + 1}
 % keeps every bin from 0 Hz to @code{SR / 2}; fewer bins need less memory.
@@ -52,25 +52,47 @@
 % bins far from any partial give estimates that wander, go negative or
 % exceed @code{SR / 2}.
 % @item S
-% @var{K} x F complex: the Hann-windowed spectrum scaled by
-% @code{2 / sum (window)} and conjugated.  A sinusoid of amplitude a centred
-% on a bin gives @code{abs (S) = a} there.  @code{S(k, f)} is 0 where the
-% windowed transform was zero.
+% @var{K} x F complex: the conjugated transform of the windowed frame, scaled
+% by @code{2 / sum (w)}.  A sinusoid of amplitude a centred on a bin gives
+% @code{abs (S) = a} there.  @code{S(k, f)} is 0 where the transform was
+% zero.  Exactly, with @code{w = (1 - cos (2*pi*(0:W-1)'/W)) / 2} (the
+% periodic Hann window) and @code{xw = w .* x((f-1)*H + (1:W))(:)} the
+% windowed frame, the frame @var{b} of @var{Nf} points that is transformed is
+% @itemize
+% @item when @var{W} <= @var{Nf}: @var{xw} padded with @code{floor ((Nf - W) / 2)}
+% zeros before it and the rest after it, then rotated about its centre so
+% that element @code{floor (Nf / 2) + 1} comes first:
+% @code{b = circshift ([zeros(floor ((Nf-W)/2), 1); xw; zeros(ceil ((Nf-W)/2), 1)], -floor (Nf / 2))};
+% @item when @var{W} > @var{Nf}: only the middle @var{Nf} windowed samples,
+% @code{m = xw(ceil ((W-Nf)/2) + (1:Nf))}, rotated so that element
+% @code{ceil (Nf / 2) + 1} comes first: @code{b = circshift (m, floor (Nf / 2))}
+% (the same rotation as above when @var{Nf} is even);
+% @end itemize
+% and @code{S(:, f) = 2 / sum (w) * conj (X(1:K))} with @code{X = fft (b)}, that
+% is @code{S(k, f) = 2 / sum (w) * sum (b .* exp (2i*pi*(k-1)*(0:Nf-1)'/Nf))}.
+% The phase is therefore measured at the sample that lands first in @var{b},
+% the centre of the frame: for even @var{W} and @var{Nf}, sample
+% @code{(f-1)*H + W/2 + 1} of @var{x}.  Its sign is that of
+% @code{exp (-1i * phi)}: a cosine @code{a * cos (2*pi*F0*t + phi)} centred on
+% bin @var{k}, with phase @var{phi} at that sample, gives
+% @code{S(k, f) = a * exp (-1i * phi)}.
 % @end table
 %
-% Left to the caller: choosing one channel; masking weak and out-of-band
-% bins before using @var{I} (see @code{chroma_kernel}); taking
-% @code{abs (S)} for weights, since the phase of @var{S} is that of the
-% conjugate transform.
+% Left to the caller: masking weak and out-of-band bins before using @var{I}
+% (see @code{chroma_kernel}); taking @code{abs (S)} for weights, since the
+% phase of @var{S} is that of the conjugate transform.
 %
-% Memory: in GNU Octave every result of a MEX module is copied once when the
-% call returns (Debian's Octave 7.3 is built without the allocator that
-% would avoid it), so a call briefly needs 48 * K * F bytes: 8 for @var{I}
-% and 16 for @var{S} per cell, twice.  Five minutes of 44.1 kHz audio with
-% @code{Nf = W = 2048}, @code{H = 256}, @code{K = 1025} give F = 51672 and
-% 1.27 GB of results, and the call peaks 2.56 GB above what Octave held
-% before it.  To need less, take a larger hop (doubling @var{H} halves F),
-% fewer bins (@var{K} bins reach up to @code{(K - 1) * SR / Nf} Hz), or
+% Memory: the results take 24 * K * F bytes (8 for @var{I} and 16 for
+% @var{S} per cell).  The Octave-native build (what @code{cmake --install}
+% and @code{pkg install} give) hands them to Octave without a copy: a call
+% needs 1.01 times that.  The MEX build (MATLAB's, and Octave's with
+% @code{-DMODULES_INSTALL_BUILD=mex}) has every result copied once as the
+% call returns in Octave, so a call briefly needs 48 * K * F bytes.  Five
+% minutes of 44.1 kHz audio with @code{Nf = W = 2048}, @code{H = 256},
+% @code{K = 1025} give F = 51672 and 1.27 GB of results: the call peaks
+% 1.28 GB above what Octave held before it in the native build, 2.56 GB in
+% the MEX build.  To need less, take a larger hop (doubling @var{H} halves
+% F), fewer bins (@var{K} bins reach up to @code{(K - 1) * SR / Nf} Hz), or
 % shorter excerpts: pieces of the signal that start at multiples of @var{H}
 % and overlap by @code{W - H} samples give exactly the frames of one call.
 %
@@ -79,12 +101,14 @@
 % @item "Exactly six input arguments expected."
 % @item "Exactly two output arguments expected."
 % @item "The signal must be a full double array."
+% @item "The signal must be a vector: one channel, for example x(:,1) or mean (x, 2)."
 % @item "Nf must be a non-empty double array.", likewise for W, H, SR and K
 % @item "Nf must be a number within the 32-bit integer range.", likewise for
 % W, H and K
 % @item "Nf must be at least 1.", "W must be at least 1.", "H must be at
 % least 1."
 % @item "K must lie between 0 and Nf."
+% @item "SR must be a finite number above 0."
 % @item "The signal must hold at least W samples."
 % @item "The signal has too many elements.", "The results would have too
 % many elements."
@@ -129,12 +153,39 @@
 %! assert (I(k-1:k+1,3), 330 * ones (3, 1), 0.05);
 
 %!test
-%! ## Frames: L = 1000, W = 256, H = 128 give 6; a matrix is read in storage order.
+%! ## Frames: L = 1000, W = 256, H = 128 give 6; a row is the same signal as a column.
 %! x = randn (1000, 1);
 %! [I, S] = instfreq_kernel (x, 256, 256, 128, 8000, 129);
 %! assert (columns (I), 6);
-%! [I2, S2] = instfreq_kernel (reshape (x, 40, 25), 256, 256, 128, 8000, 129);
+%! [I2, S2] = instfreq_kernel (x', 256, 256, 128, 8000, 129);
 %! assert (isequal (I, I2) && isequal (S, S2));
+
+%!test
+%! ## S as the help defines it, phase included, for W < Nf and W > Nf with odd
+%! ## and even Nf, every frame and bin.
+%! x = randn (200, 1);
+%! for c = [15 10; 15 21; 16 10; 16 23; 16 16]'
+%!   Nf = c(1); W = c(2); H = 7;
+%!   [I, S] = instfreq_kernel (x, Nf, W, H, 1000, Nf);
+%!   w = (1 - cos (2*pi*(0:W-1)'/W)) / 2;
+%!   for f = 1:columns (S)
+%!     xw = w .* x((f-1)*H + (1:W));
+%!     if (W <= Nf)
+%!       b = circshift ([zeros(floor ((Nf-W)/2), 1); xw; zeros(ceil ((Nf-W)/2), 1)], -floor (Nf / 2));
+%!     else
+%!       b = circshift (xw(ceil ((W-Nf)/2) + (1:Nf)), floor (Nf / 2));
+%!     endif
+%!     assert (S(:,f), 2 / sum (w) * conj (fft (b)), 1e-12);
+%!   endfor
+%! endfor
+
+%!test
+%! ## The phase: a cosine of phase phi at the centre sample of frame 1, on the
+%! ## centre of bin 9, gives S = a * exp (-1i * phi) there.
+%! SR = 8000; Nf = 256; phi = 0.7; n = (0:1023)';
+%! x = 0.5 * cos (2*pi*(8*SR/Nf)*(n - Nf/2)/SR + phi);
+%! [I, S] = instfreq_kernel (x, Nf, Nf, 128, SR, 129);
+%! assert (S(9,1), 0.5 * exp (-1i * phi), 1e-12);
 
 %!test
 %! ## Silence, and W = 1 (its only window value is 0): no estimate anywhere.
@@ -151,6 +202,18 @@
 %!error <H must be at least 1> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 0, 8000, 5)
 %!error <K must lie between 0 and Nf> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 1, 8000, 9)
 %!error <The signal must hold at least W samples> [I, S] = instfreq_kernel (ones (1, 7), 8, 8, 1, 8000, 5)
+%!error <The signal must hold at least W samples> [I, S] = instfreq_kernel ([], 8, 8, 1, 8000, 5)
+%!error <The signal must be a vector: one channel, for example x\(:,1\) or mean \(x, 2\)\.> [I, S] = instfreq_kernel (ones (100, 2), 8, 8, 1, 8000, 5)
+%!error <The signal must be a vector> [I, S] = instfreq_kernel (ones (1, 50, 2), 8, 8, 1, 8000, 5)
+%!error <SR must be a finite number above 0\.> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 1, -44100, 5)
+%!error <SR must be a finite number above 0\.> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 1, 0, 5)
+%!error <SR must be a finite number above 0\.> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 1, NaN, 5)
+%!error <SR must be a finite number above 0\.> [I, S] = instfreq_kernel (ones (1, 8), 8, 8, 1, Inf, 5)
+
+%!test
+%! ## K = 0: both results are there, 0 x F.
+%! [I, S] = instfreq_kernel (ones (1, 20), 8, 8, 4, 8000, 0);
+%! assert ({size(I), size(S)}, {[0 4], [0 4]});
 
 %!demo
 %! ## A rising tone: the strongest bin's instantaneous frequency follows it

@@ -12,8 +12,8 @@
 % @code{instfreq_kernel}):
 % @table @var
 % @item I
-% M x N real double matrix of instantaneous frequencies, bins in rows and
-% frames in columns.  With fewer than two rows no bin has a neighbour, and
+% M x N real double matrix (two dimensions) of instantaneous frequencies,
+% bins in rows and frames in columns.  With fewer than two rows no bin has a neighbour, and
 % both results are all 0.
 % @item S
 % M x N double matrix of the same shape, the spectrum; only the magnitude
@@ -22,12 +22,15 @@
 % @item tol
 % Tolerance: neighbouring bins belong to one component when their
 % frequencies differ by less than @var{tol}.  The bin spacing @code{SR / Nf}
-% is a common choice.
+% is a common choice; NaN is refused (it would mark nothing).
 % @item f1, f2, f3, f4
-% The band, with @code{f1 < f2 <= f3 < f4}.  A run whose mean frequency is
-% below @var{f1} or above @var{f4} is dropped; from @var{f1} to @var{f2} its
-% magnitude is scaled up linearly from 0 to full, from @var{f3} to @var{f4}
-% down from full to 0.
+% The band: finite, at least 0 and in rising order,
+% @code{0 <= f1 <= f2 <= f3 <= f4}; anything else is refused, since it would
+% drop every candidate or weight it by a negative ramp without a word.  A
+% run whose mean frequency is below @var{f1} or above @var{f4} is dropped;
+% from @var{f1} to @var{f2} its magnitude is scaled up linearly from 0 to
+% full, from @var{f3} to @var{f4} down from full to 0.  Equal edges make a
+% hard edge: @code{f1 = f2} keeps everything from @var{f1} up at full weight.
 % @end table
 %
 % Results, both M x N real and 0 except at the middle bin of each run that
@@ -59,16 +62,25 @@
 % @item "Wrong number of inputs."
 % @item "Exactly two outputs required."
 % @item "I must be a full double matrix.", "S must be a full double matrix."
+% (also for arrays of more than two dimensions)
 % @item "tol, f1, f2, f3 and f4 must be non-empty double values."
 % @item "Sizes of I and S do not match."
+% @item "tol must be a number, not NaN."
+% @item "f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1
+% <= f2 <= f3 <= f4."
 % @item "I and S must have fewer than 2^31 elements."
 % @item "Unable to allocate space for output matrices.", "Unable to allocate
 % work memory."
 % @end itemize
 %
-% Memory: in GNU Octave a complex @var{S} is split into two real blocks on
-% the way in and each result is copied once as the call returns, so a call
-% needs about 48 * M * N bytes besides its arguments.
+% Memory: the two results take 16 * M * N bytes.  The Octave-native build
+% (what @code{cmake --install} and @code{pkg install} give) reads a complex
+% @var{S} where Octave keeps it and hands the results over without a copy: a
+% call needs 16 * M * N bytes besides its arguments (measured on a 1025 x
+% 5160 spectrogram: 2.00 real M x N matrices).  In the MEX build a complex
+% @var{S} is split into two real blocks on the way in and each result is
+% copied once as the call returns, so a call needs about 48 * M * N bytes
+% (measured: 5.98 matrices).
 %
 % Example: A4 with its octave; frame 10 holds two candidates, 440 and 880 Hz,
 % and the stronger is the fundamental.
@@ -128,6 +140,22 @@
 %!error <Sizes of I and S do not match> [P, G] = pitchtrack_kernel (ones (2, 3), ones (3, 2), 1, 0, 0, 1, 1)
 %!error <tol, f1, f2, f3 and f4 must be non-empty double values> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], [], 0, 0, 1, 1)
 %!error <S must be a full double matrix> [P, G] = pitchtrack_kernel ([1; 1], sparse ([1; 1]), 1, 0, 0, 1, 1)
+%!error <I must be a full double matrix\.> [P, G] = pitchtrack_kernel (ones (2, 2, 2), ones (2, 2, 2), 1, 0, 0, 1, 1)
+%!error <S must be a full double matrix\.> [P, G] = pitchtrack_kernel (ones (2, 4), ones (2, 2, 2), 1, 0, 0, 1, 1)
+%!error <tol must be a number, not NaN\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], NaN, 0, 0, 1, 1)
+%!error <f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 1000, 900, 100, 50)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 0, 100, 90, 200)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, -1, 0, 100, 200)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 0, 0, 100, Inf)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, NaN, 0, 100, 200)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, -Inf, -Inf, Inf, Inf)
+
+%!test
+%! ## Empty I and S: both results, of their shape.
+%! [P, G] = pitchtrack_kernel (zeros (0, 4), zeros (0, 4), 1, band{:});
+%! assert ({P, G}, {zeros(0, 4), zeros(0, 4)});
+%! [P, G] = pitchtrack_kernel ([], [], 1, band{:});
+%! assert ({P, G}, {[], []});
 
 %!demo
 %! ## A three-note melody of five-harmonic tones: every frame holds several

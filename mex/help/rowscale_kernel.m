@@ -2,7 +2,8 @@
 % @deftypefn {} {@var{B} =} rowscale_kernel (@var{A}, @var{v})
 % Scale every row of a matrix by one element of a vector, diag (v) * A.
 %
-% @var{A} is an M x N real double matrix.  @var{v} is a double array read as
+% @var{A} is an M x N real double matrix, or an array of more dimensions,
+% whose rows (first index) are scaled page by page; @var{B} has its shape.  @var{v} is a double array read as
 % a flat list in storage order: its first M elements are used, so a row and
 % a column vector serve alike, and further elements are ignored.  @var{B} is
 % a new M x N real matrix with @code{B(r, c) = A(r, c) * v(r)}, the same as
@@ -21,8 +22,11 @@
 % @item "Unable to allocate space for output."
 % @end itemize
 %
-% Memory: in GNU Octave the result is copied once as the call returns, so a
-% call briefly holds two copies of @var{B}.
+% Memory: @var{B} takes 8 bytes per element.  The Octave-native build (what
+% @code{cmake --install} and @code{pkg install} give) hands it to Octave
+% without a copy: a call needs one @var{B} (measured: 1.00 times its size).
+% In the MEX build it is copied once as the call returns in Octave, so a call
+% briefly holds two (measured: 1.98).
 %
 % Example: weighting the bins (rows) of a spectrogram.
 % @example
@@ -43,6 +47,14 @@
 %! assert (rowscale_kernel ([Inf 1; 2 3], [0; 1]), [NaN 0; 2 3]);
 %! assert (rowscale_kernel ([1+1i; 2], [2; 3]), [2; 6]);
 %! assert (size (rowscale_kernel (zeros (0, 3), [])), [0 3]);
+
+%!test
+%! ## Element by element: an array of more dimensions keeps its shape.
+%! A = reshape (1:12, 3, 2, 2);
+%! B = rowscale_kernel (A, [1 2 3]);
+%! assert (size (B), [3 2 2]);
+%! assert (B, A .* [1; 2; 3]);
+%! assert (size (rowscale_kernel (zeros (0, 2, 3), [])), [0 2 3]);
 
 %!error <Exactly two input arguments expected> rowscale_kernel (1)
 %!error <v must have at least as many elements as A has rows> rowscale_kernel (ones (3, 2), [1 2])

@@ -26,8 +26,11 @@
 % @item "Unable to allocate space for output."
 % @end itemize
 %
-% Memory: in GNU Octave the result is copied once as the call returns, so a
-% call briefly holds two copies of @var{X}.
+% Memory: the Octave-native build (what @code{cmake --install} and
+% @code{pkg install} give) makes @var{X} once and hands it to Octave without a
+% copy: a call needs one @var{X} (measured on a full real array: 1.00 times
+% its size).  In the MEX build @var{X} is copied once more as the call
+% returns in Octave, so a call briefly holds two (measured: 1.98).
 %
 % Example: a weight vector that sums to one.
 % @example
@@ -61,6 +64,14 @@
 %! [X, total] = unitsum_kernel (zeros (2, 0));
 %! assert (size (X), [2 0]);
 %! assert (total, 0);
+
+%!test
+%! ## Element by element: shape kept for any number of dimensions.
+%! [X, total] = unitsum_kernel (ones (2, 3, 4));
+%! assert (size (X), [2 3 4]);
+%! assert ({X, total}, {ones(2, 3, 4) / 24, 24});
+%! [X, total] = unitsum_kernel (zeros (2, 0, 3));
+%! assert ({size(X), total}, {[2 0 3], 0});
 
 %!error <Exactly one input argument expected> unitsum_kernel ()
 %!error <At most two output arguments expected> [a, b, c] = unitsum_kernel (1)

@@ -149,6 +149,7 @@ TEST_F(BoxoverlapTest, BadCalls)
         {4, hostFull(3, 0, {}), shortB},
         {8, hostFull(0, 0, {}), "The trace switch must not be empty."},
         {3, hostSizesOnly(65536, 32768), "An input has too many elements."},
+        {1, hostFullDims({1, 1, 2}, {1, 2}), "Every input must be a vector or a matrix, not an array of more dimensions."},
     };
     for (const Case &c : cases) {
         std::vector<const mxArray *> args(good);

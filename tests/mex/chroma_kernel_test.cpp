@@ -84,10 +84,16 @@ TEST_F(Chroma, ClassesSizesAndBAreCheckedBeforeAnyRead)
          "I and S must have fewer than 2^31 elements."},
         {{hostSizesOnly(1LL << 31, 0), hostSizesOnly(1LL << 31, 0), b12},
          "I and S must have fewer than 2^31 elements."},
-        {{one, one, hostScalar(0)}, "B must be at least 1."},
-        {{one, one, hostScalar(0.99)}, "B must be at least 1."},
-        {{one, one, hostScalar(-3)}, "B must be at least 1."},
-        {{one, one, hostScalar(NaN)}, "B must be at least 1."},
+        {{one, one, hostScalar(0)}, "B must be a whole number of at least 1."},
+        {{one, one, hostScalar(0.99)}, "B must be a whole number of at least 1."},
+        {{one, one, hostScalar(-3)}, "B must be a whole number of at least 1."},
+        {{one, one, hostScalar(NaN)}, "B must be a whole number of at least 1."},
+        {{one, one, hostScalar(12.7)}, "B must be a whole number of at least 1."},
+        {{one, hostFull(1, 1, {1}, {0}), b12}, "S must be real weights: pass abs (S)."},
+        {{hostFullDims({1, 2, 2}, {440, 440, 440, 440}), hostFullDims({1, 2, 2}, {1, 1, 1, 1}), b12},
+         "I must be a full double matrix."},
+        {{hostFull(1, 4, {440, 440, 440, 440}), hostFullDims({1, 2, 2}, {1, 1, 1, 1}), b12},
+         "S must be a full double matrix."},
         {{one, one, hostScalar(Inf)}, "The chromagram must have fewer than 2^31 elements."},
         {{hostFull(1, 4, {1, 1, 1, 1}), hostFull(1, 4, {1, 1, 1, 1}), hostScalar(1 << 30)},
          "The chromagram must have fewer than 2^31 elements."},
@@ -100,6 +106,10 @@ TEST_F(Chroma, ClassesSizesAndBAreCheckedBeforeAnyRead)
 #ifdef CHROMA_REVISION_CURRENT
     HostCall r = hostCall(1, {one, one, b12, hostOfClass(mxINT32_CLASS, 1, 1)});
     EXPECT_EQ(r.error, "offset must be a full double matrix.");
+    for (double off : {NaN, Inf, -Inf}) {
+        r = hostCall(2, {one, one, b12, hostScalar(off)});
+        EXPECT_EQ(r.error, "offset must be a finite number.");
+    }
 #endif
 }
 
@@ -133,7 +143,7 @@ TEST_F(Chroma, WorkedCase)
 }
 
 // No estimate anywhere: all-zero C, estimated offset -0.5; empty I: B x N
-// zeros and the offset output is not created.
+// zeros and the same offset (or the one given).
 TEST_F(Chroma, NothingToFold)
 {
     HostCall r = hostCall(2, {hostFull(2, 2, {0, 0, 0, 0}), hostFull(2, 2, {1, 1, 1, 1}), hostScalar(12)});
@@ -146,7 +156,13 @@ TEST_F(Chroma, NothingToFold)
     EXPECT_EQ(mxGetM(r.out[0]), 12u);
     EXPECT_EQ(mxGetN(r.out[0]), 5u);
     EXPECT_EQ(data(r.out[0]), std::vector<double>(60, 0.0));
-    EXPECT_EQ(r.out[1], nullptr);
+    EXPECT_EQ(data(r.out[1]), std::vector<double>{-0.5});
+    r = hostCall(2, {hostFull(0, 0, {}), hostFull(0, 0, {}), hostScalar(24), hostScalar(0.25)});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(mxGetM(r.out[0]), 24u);
+    EXPECT_EQ(mxGetN(r.out[0]), 0u);
+    EXPECT_EQ(data(r.out[1]), std::vector<double>{0.25});
+    EXPECT_EQ(r.leftOver, 0);
 #else
     EXPECT_EQ(r.error, "Exactly one output required.");
     r = hostCall(1, {hostFull(0, 5, {}), hostFull(0, 5, {}), hostScalar(12)});
@@ -155,7 +171,7 @@ TEST_F(Chroma, NothingToFold)
 #endif
 }
 
-// B is truncated (12.7 folds modulo 12); whole chroma numbers below zero and
+// Whole chroma numbers below zero and
 // far below stay in rows 0..B-1 of their own column; unusable frequencies
 // (negative, infinite, NaN) add nothing.
 TEST_F(Chroma, FoldingStaysInTheColumn)
@@ -165,7 +181,7 @@ TEST_F(Chroma, FoldingStaysInTheColumn)
     std::vector<double> S(16, 1.0);
     S[0] = 1;
     S[1] = 2;
-    HostCall r = hostCall(1, {hostFull(8, 2, I), hostFull(8, 2, S), hostScalar(12.7)});
+    HostCall r = hostCall(1, {hostFull(8, 2, I), hostFull(8, 2, S), hostScalar(12)});
     ASSERT_TRUE(r.ok) << r.error;
     std::vector<double> C = data(r.out[0]);
     ASSERT_EQ(C.size(), 24u);
@@ -196,7 +212,7 @@ TEST_F(Chroma, RandomCallsStayInBounds)
             I[k] = (rng() % 3 == 0) ? specials[rng() % 11] : 20.0 + (rng() % 4000);
             S[k] = double(1 + rng() % 5);
         }
-        std::vector<const mxArray *> args = {hostFull(M, N, I), hostFull(M, N, S), hostScalar(B + 0.5)};
+        std::vector<const mxArray *> args = {hostFull(M, N, I), hostFull(M, N, S), hostScalar(B)};
         int nlhs = 1;
 #ifdef CHROMA_REVISION_CURRENT
         const double offsets[] = {0.3, -0.5, 0.5, 0.75, 7.5, -1e6, 1e300, NaN, Inf};
@@ -205,6 +221,11 @@ TEST_F(Chroma, RandomCallsStayInBounds)
         nlhs = 1 + int(rng() % 2);
 #endif
         HostCall r = hostCall(nlhs, args);
+        if (args.size() > 3 && !std::isfinite(mxGetScalar(args[3]))) {
+            EXPECT_EQ(r.error, "offset must be a finite number.");
+            hostReset();
+            continue;
+        }
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(mxGetM(r.out[0]), (size_t)B);
         ASSERT_EQ(mxGetN(r.out[0]), (size_t)N);
@@ -212,15 +233,9 @@ TEST_F(Chroma, RandomCallsStayInBounds)
         std::vector<double> C = data(r.out[0]);
         for (int c = 0; c < N && !C.empty(); c++) {
             double want = 0, got = 0;
-            bool offsetOk = true;
-#ifdef CHROMA_REVISION_CURRENT
-            offsetOk = args.size() < 4 || std::isfinite(mxGetScalar(args[3]));
-#endif
             for (int k = 0; k < M; k++) {
                 double f = I[c * M + k];
-                // 27.5 Hz sits exactly at chroma position 0, which is never
-                // corrected, so it folds even when the offset is not finite.
-                if ((offsetOk && f > 0 && std::isfinite(std::log(f * 0.03636363636363636))) || f == 27.5)
+                if (f > 0 && std::isfinite(std::log(f * 0.03636363636363636)))
                     want += S[c * M + k];
             }
             for (int k = 0; k < B; k++)

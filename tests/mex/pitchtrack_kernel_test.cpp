@@ -17,14 +17,16 @@ namespace {
 
 const double Inf = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Max = std::numeric_limits<double>::max();
 
 class Pitchtrack : public ::testing::Test {
 protected:
     void TearDown() override { hostReset(); }
 
-    // [P, G] = pitchtrack_kernel(I, S, tol, f1, f2, f3, f4) with the whole band open.
-    HostCall track(const mxArray *I, const mxArray *S, double tol, double f1 = -Inf, double f2 = -Inf,
-                   double f3 = Inf, double f4 = Inf)
+    // [P, G] = pitchtrack_kernel(I, S, tol, f1, f2, f3, f4) with every finite
+    // frequency from 0 up at full weight.
+    HostCall track(const mxArray *I, const mxArray *S, double tol, double f1 = 0, double f2 = 0,
+                   double f3 = Max, double f4 = Max)
     {
         return hostCall(2, {I, S, hostScalar(tol), hostScalar(f1), hostScalar(f2), hostScalar(f3),
                             hostScalar(f4)});
@@ -88,6 +90,36 @@ TEST_F(Pitchtrack, ClassesAndSizesAreCheckedBeforeAnyRead)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.message);
     }
+}
+
+// A band that is not finite, negative or out of order, and a NaN tolerance,
+// would give no candidates or negative weights without a word; N-dimensional
+// I and S are not matrices. Equal edges are fine (no ramp between them).
+TEST_F(Pitchtrack, BandToleranceAndShapeAreChecked)
+{
+    const char *band = "f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1 <= f2 <= f3 <= f4.";
+    const mxArray *I = hostFull(3, 1, {100, 100, 100}), *S = hostFull(3, 1, {1, 1, 1});
+    struct Case {
+        double tol, f1, f2, f3, f4;
+        const char *message;
+    } cases[] = {
+        {1, 1000, 900, 100, 50, band}, {1, 0, 100, 90, 200, band},  {1, -1, 0, 100, 200, band},
+        {1, 0, 0, 100, Inf, band},     {1, NaN, 0, 100, 200, band}, {1, 0, 0, 100, NaN, band},
+        {1, -Inf, -Inf, Inf, Inf, band}, {NaN, 0, 0, 100, 200, "tol must be a number, not NaN."},
+        {1, 0, 0, 200, 200, nullptr},  {Inf, 50, 50, 50, 50, nullptr},
+    };
+    for (const Case &c : cases) {
+        HostCall r = track(I, S, c.tol, c.f1, c.f2, c.f3, c.f4);
+        EXPECT_EQ(r.ok, c.message == nullptr) << c.f1 << " " << c.f4;
+        if (c.message) {
+            EXPECT_EQ(r.error, c.message);
+        }
+    }
+    const mxArray *cube = hostFullDims({2, 2, 2}, std::vector<double>(8, 100.0));
+    HostCall r = track(cube, cube, 1);
+    EXPECT_EQ(r.error, "I must be a full double matrix.");
+    r = track(hostFull(2, 4, std::vector<double>(8, 100.0)), cube, 1);
+    EXPECT_EQ(r.error, "S must be a full double matrix.");
 }
 
 #ifdef PITCHTRACK_RULE_MAIN
@@ -192,7 +224,7 @@ TEST_F(Pitchtrack, RandomCallsStayInBounds)
             re[k] = (rng() % 9 == 0) ? specials[rng() % 8] : double(rng() % 7);
             im[k] = double(rng() % 3);
         }
-        double tol = (t % 7 == 0) ? NaN : double(rng() % 4);
+        double tol = (t % 7 == 0) ? Inf : double(rng() % 4);
         HostCall r = track(hostFull(M, N, I), t % 2 ? hostFull(M, N, re, im) : hostFull(M, N, re), tol, 90,
                            95, 103, 110);
         ASSERT_TRUE(r.ok) << r.error;

@@ -28,6 +28,18 @@ TEST_F(RowscaleTest, ScalesEachRow)
     EXPECT_EQ(a->re, (std::vector<double>{1, 3, 2, 4}));
 }
 
+// Element by element: an N-dimensional A keeps every dimension, each page
+// scaled by the same v.
+TEST_F(RowscaleTest, KeepsTheShapeOfAnArray)
+{
+    HostCall r = hostCall(1, {hostFullDims({2, 1, 3}, {1, 1, 2, 2, 3, 3}), hostFull(2, 1, {10, 100})});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(mxGetNumberOfDimensions(r.out[0]), 3);
+    const mwSize *d = mxGetDimensions(r.out[0]);
+    EXPECT_EQ(std::vector<mwSize>(d, d + 3), (std::vector<mwSize>{2, 1, 3}));
+    EXPECT_EQ(r.out[0]->re, (std::vector<double>{10, 100, 20, 200, 30, 300}));
+}
+
 TEST_F(RowscaleTest, ZerosNaNsAndInfinities)
 {
     // Column-major 2 x 2: rows (NaN, 1) and (INF, 2); v = (0, NaN).

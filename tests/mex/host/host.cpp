@@ -85,6 +85,16 @@ mxArray *dft(const mxArray *x)
 size_t mxGetM(const mxArray *a) { return static_cast<size_t>(a->m); }
 size_t mxGetN(const mxArray *a) { return static_cast<size_t>(a->n); }
 size_t mxGetNumberOfElements(const mxArray *a) { return static_cast<size_t>(a->m * a->n); }
+mwSize mxGetNumberOfDimensions(const mxArray *a) { return a->dims.empty() ? 2 : static_cast<mwSize>(a->dims.size()); }
+
+const mwSize *mxGetDimensions(const mxArray *a)
+{
+    // A matrix keeps no dimension list; the host makes one when asked.
+    mxArray *w = const_cast<mxArray *>(a);
+    if (w->dims.empty())
+        w->dims = {a->m, a->n};
+    return w->dims.data();
+}
 
 double *mxGetPr(const mxArray *a)
 {
@@ -118,6 +128,19 @@ mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
     if (a->complex)
         a->im.assign(static_cast<size_t>(m * n), 0.0);
     return adopt(a);
+}
+
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls, mxComplexity flag)
+{
+    if (cls != mxDOUBLE_CLASS || ndim < 2)
+        throw std::logic_error("the test host makes only double arrays of two or more dimensions");
+    mwSize n = 1;
+    for (mwSize i = 1; i < ndim; ++i)
+        n *= dims[i];
+    mxArray *a = mxCreateDoubleMatrix(dims[0], n, flag);
+    if (a && ndim > 2)
+        a->dims.assign(dims, dims + ndim);
+    return a;
 }
 
 mxArray *mxDuplicateArray(const mxArray *a) { return adopt(new mxArray_tag(*a)); }
@@ -202,6 +225,16 @@ mxArray *hostFull(mwSize m, mwSize n, const std::vector<double> &re, const std::
 }
 
 mxArray *hostScalar(double v) { return hostFull(1, 1, {v}); }
+
+mxArray *hostFullDims(const std::vector<mwSize> &dims, const std::vector<double> &re)
+{
+    mwSize n = 1;
+    for (size_t i = 1; i < dims.size(); ++i)
+        n *= dims[i];
+    mxArray *a = hostFull(dims.at(0), n, re);
+    a->dims = dims;
+    return a;
+}
 
 mxArray *hostSparse(mwSize m, mwSize n, const std::vector<mwIndex> &jc, const std::vector<mwIndex> &ir,
                     const std::vector<double> &re, const std::vector<double> &im)

@@ -36,10 +36,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 size_t mxGetM(const mxArray *a);
 size_t mxGetN(const mxArray *a);
 size_t mxGetNumberOfElements(const mxArray *a);
+mwSize mxGetNumberOfDimensions(const mxArray *a);
+const mwSize *mxGetDimensions(const mxArray *a);
 double *mxGetPr(const mxArray *a);
 double *mxGetPi(const mxArray *a);
 double mxGetScalar(const mxArray *a);
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls, mxComplexity flag);
 mxArray *mxDuplicateArray(const mxArray *a);
 bool mxIsSparse(const mxArray *a);
 bool mxIsDouble(const mxArray *a);
@@ -57,7 +60,8 @@ int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // ---- test side -------------------------------------------------------------
 
 struct mxArray_tag {
-    mwSize m = 0, n = 0;
+    mwSize m = 0, n = 0;          // n: the product of every dimension after the first
+    std::vector<mwSize> dims;     // every dimension; empty for an m x n matrix
     mxClassID cls = mxDOUBLE_CLASS;
     bool complex = false;
     bool sparse = false;
@@ -70,6 +74,7 @@ struct mxArray_tag {
 mxArray *hostFull(mwSize m, mwSize n, const std::vector<double> &re,
                   const std::vector<double> &im = {});
 mxArray *hostScalar(double v);
+mxArray *hostFullDims(const std::vector<mwSize> &dims, const std::vector<double> &re); // N-dimensional
 mxArray *hostSparse(mwSize m, mwSize n, const std::vector<mwIndex> &jc,
                     const std::vector<mwIndex> &ir, const std::vector<double> &re,
                     const std::vector<double> &im = {});

@@ -2,7 +2,7 @@
 ## Copyright (C) 2026 The midikit authors
 
 ## Octave tests of the built chroma_kernel module: the worked cases, every
-## message, the choices for B below 1, negative whole chroma numbers and
+## message, negative whole chroma numbers and
 ## unusable frequencies, and random inputs against the plain transcription
 ## chroma_kernel_reference.m. Run with test ("chroma_kernel_test") with the
 ## module (either build) on the path; the environment variable CHROMA_REVISION
@@ -45,19 +45,16 @@
 %!   assert (off, -0.5);
 %! endif
 
-## Empty I: a B x N all-zero C, and no offset output even when one is asked for.
+## Empty I: a B x N all-zero C, and the offset of no estimate (or the one given).
 %!test
 %! assert (chroma_kernel (zeros (0, 5), zeros (0, 5), 12), zeros (12, 5));
 %! assert (chroma_kernel (zeros (3, 0), zeros (3, 0), 12), zeros (12, 0));
 %! if (cur)
-%!   fail ("[C, off] = chroma_kernel (zeros (0, 5), zeros (0, 5), 12);");
+%!   [C, off] = chroma_kernel (zeros (0, 5), zeros (0, 5), 12);
+%!   assert (off, -0.5);
+%!   [C, off] = chroma_kernel ([], [], 12, 0.1);
+%!   assert ({C, off}, {zeros(12, 0), 0.1});
 %! endif
-
-## B is truncated: 12.7 gives 12 rows and folds modulo 12.
-%!test
-%! C = chroma_kernel ([440; 880; 440 * 2^(13/12)], [1; 2; 4], 12.7);
-%! Cw = zeros (12, 1); Cw(1) = 3; Cw(2) = 4;
-%! assert (C, Cw);
 
 ## Tuning: audio detuned by a quarter of a semitone moves the estimate by 0.25.
 %!test
@@ -108,14 +105,6 @@
 %! assert (Cj, Ck);
 %! assert (all (isfinite (Cj(:))));
 
-## A non-finite supplied offset leaves no usable position: C stays zero.
-%!test
-%! if (cur)
-%!   [C, off] = chroma_kernel ([440; 1000], [1; 2], 12, NaN);
-%!   assert (C, zeros (12, 1));
-%!   assert (isnan (off));
-%! endif
-
 ## Random spectrograms with zeros and unusable entries, several B, estimated
 ## and supplied offsets, against the plain transcription.
 %!test
@@ -125,7 +114,7 @@
 %!   I = 27.5 * 2 .^ (9 * rand (M, N) - 2);
 %!   I(rand (M, N) < 0.2) = 0;
 %!   I(rand (M, N) < 0.03) = -100;
-%!   S = rand (M, N) + 1i * rand (M, N);   # only the real block counts
+%!   S = rand (M, N);
 %!   for B = [1 3 12 24 36 100]
 %!     if (cur)
 %!       [C, off] = chroma_kernel (I, S, B);
@@ -173,11 +162,12 @@
 %!error <S must be a full double matrix\.> C = chroma_kernel (440, struct (), 12)
 %!error <B must be a non-empty double value\.> C = chroma_kernel (440, 1, [])
 %!error <B must be a non-empty double value\.> C = chroma_kernel (440, 1, int32 (12))
-%!error <B must be at least 1\.> C = chroma_kernel (440, 1, 0)
-%!error <B must be at least 1\.> C = chroma_kernel (440, 1, 0.9)
-%!error <B must be at least 1\.> C = chroma_kernel (440, 1, -12)
-%!error <B must be at least 1\.> C = chroma_kernel (440, 1, NaN)
-%!error <B must be at least 1\.> C = chroma_kernel ([], [], 0)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 0)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 0.9)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, -12)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, NaN)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel ([], [], 0)
+%!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 12.7)
 %!error <The chromagram must have fewer than 2\^31 elements\.> C = chroma_kernel (ones (1, 4), ones (1, 4), 2^30)
 %!error <The chromagram must have fewer than 2\^31 elements\.> C = chroma_kernel (440, 1, Inf)
 

@@ -43,12 +43,13 @@
 %! check (x(1:20000), 2048, 1500, 100, 44100, 1025);
 
 %!test
-%! % Frame count: trunc ((L - W) / H) + 1; the signal's shape does not matter.
-%! [I, S] = instfreq_kernel (randn (10, 100), 256, 256, 128, 8000, 129);
+%! % Frame count: trunc ((L - W) / H) + 1; a row and a column are the same signal.
+%! x = randn (1000, 1);
+%! [I, S] = instfreq_kernel (x, 256, 256, 128, 8000, 129);
 %! assert (size (I), [129 6]);
 %! assert (size (S), [129 6]);
-%! [I2, S2] = instfreq_kernel (reshape (randn (10, 100), 1, []), 256, 256, 128, 8000, 129);
-%! assert (size (I2), [129 6]);
+%! [I2, S2] = instfreq_kernel (x', 256, 256, 128, 8000, 129);
+%! assert (isequal (I, I2) && isequal (S, S2));
 
 %!test
 %! % W = 1: the window is 0 and so is everything; an all-zero frame gives a zero column.

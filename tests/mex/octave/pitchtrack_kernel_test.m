@@ -13,7 +13,7 @@
 %! if (isempty (rule))
 %!   rule = "main";
 %! endif
-%! wide = {-1e9, -1e9, 1e9, 1e9};   # f1..f4 that let every run through at full weight
+%! wide = {0, 0, 1e9, 1e9};   # f1..f4 that let every run from 0 Hz up through at full weight
 
 ## Main rule, pass-1 flags 1 0 1 0 1 1 0 1: pass 2 clears bin 2; runs {0}, {4,5}, {7}.
 %!test
