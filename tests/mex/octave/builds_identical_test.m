@@ -57,12 +57,18 @@
 %!    'instfreq_kernel', 1, {x, 8, 8, 4, 8000, 5}
 %!    'instfreq_kernel', 2, {single(x), 8, 8, 4, 8000, 5}
 %!    'instfreq_kernel', 2, {x, 8, 8, 4, 8000}
+%!    'instfreq_kernel', 2, {[x; x]', 8, 8, 4, 8000, 5}
+%!    'instfreq_kernel', 2, {x, 8, 8, 4, -8000, 5}
 %!    'pitchtrack_kernel', 2, {I, S, 30, 50, 100, 3000, 3900}
 %!    'pitchtrack_kernel', 2, {I, real(S), 30, 50, 100, 3000, 3900}
 %!    'pitchtrack_kernel', 2, {complex(I, I), S, 30, -1e9, -1e9, 1e9, 1e9}
 %!    'pitchtrack_kernel', 2, {zeros(0, 4), zeros(0, 4), 1, 2, 3, 4, 5}
 %!    'pitchtrack_kernel', 2, {I, S(:, 1:end-1), 30, 50, 100, 3000, 3900}
 %!    'pitchtrack_kernel', 1, {I, S, 30, 50, 100, 3000, 3900}
+%!    'pitchtrack_kernel', 2, {I, S, 30, 1000, 900, 100, 50}
+%!    'pitchtrack_kernel', 2, {I, S, NaN, 50, 100, 3000, 3900}
+%!    'pitchtrack_kernel', 2, {I, S, 30, 0, 0, 4000, 4000}
+%!    'pitchtrack_kernel', 2, {ones(2, 2, 2), ones(2, 2, 2), 30, 0, 0, 1, 1}
 %!    'chroma_kernel', 1, {I, abs(S), 12}
 %!    'chroma_kernel', 2, {I, abs(S), 12}
 %!    'chroma_kernel', 2, {I, abs(S), 24, 0.25}
@@ -70,6 +76,11 @@
 %!    'chroma_kernel', 2, {zeros(0, 3), zeros(0, 3), 12}
 %!    'chroma_kernel', 1, {I, abs(S), 0.5}
 %!    'chroma_kernel', 0, {I, abs(S), 12}
+%!    'chroma_kernel', 1, {I, S, 12}
+%!    'chroma_kernel', 2, {I, abs(S), 12, NaN}
+%!    'chroma_kernel', 1, {I, abs(S), 12.5}
+%!    'chroma_kernel', 1, {ones(2, 2, 2), ones(2, 2, 2), 12}
+%!    'chroma_kernel', 2, {zeros(0, 5), zeros(0, 5), 12}
 %!    'boxoverlap_kernel', 2, {la, ra, ua, da, lb, rb, ub, db, 1}
 %!    'boxoverlap_kernel', 1, {la', ra', ua', da', lb', rb', ub', db', 0}
 %!    'boxoverlap_kernel', 2, {complex(la, 1), ra, ua, da, lb, rb, ub, db, 1}
@@ -94,6 +105,8 @@
 %!    'rowscale_kernel', 1, {zeros(0, 5), []}
 %!    'rowscale_kernel', 1, {A, v(1:3)}
 %!    'rowscale_kernel', 0, {A, 1:7}
+%!    'rowscale_kernel', 1, {randn(3, 2, 2), [1 2 3]}
+%!    'boxoverlap_kernel', 2, {zeros(1, 1, 2), ra, ua, da, lb, rb, ub, db, 0}
 %!  };
 %!endfunction
 

@@ -64,11 +64,7 @@
 %!       end
 %!       returned++;
 %!     catch err
-%!       % The one message that is not the module's: an empty I leaves the
-%!       % offset result of chroma_kernel unmade.
-%!       unmade = strcmp (name, 'chroma_kernel') && nout == 2 && ...
-%!                strcmp (err.message, 'element number 2 undefined in return list');
-%!       if ! (any (strcmp (err.message, msgs)) || unmade)
+%!       if ! any (strcmp (err.message, msgs))
 %!         error ('%s, call %d with %d arguments and %d results: unexpected error "%s"', ...
 %!                name, c, numel (args), nout, err.message);
 %!       end
