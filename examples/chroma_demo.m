@@ -1,33 +1,35 @@
+## chroma_demo  Draw the chromagram and pitch track of a short piece.
+##
+## Synthesises eight seconds of a melody over a chord accompaniment (C, C,
+## G, C) and analyses it with the extension modules: instfreq_kernel gives
+## the instantaneous frequencies I and spectrum S; the weak and out-of-band
+## bins are masked (a bin is kept when its magnitude is at least 1/100 of
+## the strongest bin of its own frame and above 1e-4, between 50 Hz and
+## 5 kHz); chroma_kernel folds the rest into twelve pitch classes and reads
+## the tuning offset; pitchtrack_kernel gives the pitch candidates, of which
+## the strongest of every frame is drawn. The picture, chromagram above and
+## pitch track below, is saved as a PNG file.
+##
+## How to run it, with the modules on the path (addpath of the installed
+## module folder, or pkg load midikit):
+##   chroma_demo              inside Octave: writes chroma_demo.png in the
+##                            current folder (so does demo chroma_demo)
+##   octave-cli --path build/plain/mex/oct examples/chroma_demo.m out.png
+##                            from the repository: writes out.png (default
+##                            chroma_demo.png); runs headless
+
 ## SPDX-License-Identifier: MIT
 ## Copyright (C) 2026 The midikit authors
 
-## chroma_demo  Chromagram and pitch track of a short synthesised piece,
-## saved as a PNG picture: the extension modules instfreq_kernel,
-## chroma_kernel and pitchtrack_kernel at work on eight seconds of a melody
-## over a chord accompaniment (C, C, G, C). Runs headless in octave-cli; the
-## picture goes to the file named on the command line (default
-## chroma_demo.png in the current folder). From the repository, with the
-## modules built:
-##   octave-cli --path build/plain/mex/modules examples/chroma_demo.m chroma_demo.png
-## Inside Octave, with the modules on the path or the midikit package loaded,
-## the command chroma_demo writes chroma_demo.png in the current folder.
+## A note: five harmonics with a soft attack and a decay, for MIDI key k.
+tone_times = @(dur, SR) (0:round (dur * SR) - 1)' / SR;
+harmonics = @(t, f0) sin (2 * pi * f0 * t * (1:5)) * (1 ./ (1:5))';
+envelope = @(t, dur) min (1, t / 0.02) .* exp (-2.5 * t) .* min (1, (dur - t) / 0.03);
+note_tone = @(k, dur, SR, amp) amp * harmonics (tone_times (dur, SR), 440 * 2 ^ ((k - 69) / 12)) ...
+                               .* envelope (tone_times (dur, SR), dur);
 
-1;
-
-## Sum of five harmonics with a soft attack and a decay, for MIDI key k.
-function y = note_tone (k, dur, SR, amp)
-  t = (0:round (dur * SR) - 1)' / SR;
-  f0 = 440 * 2 ^ ((k - 69) / 12);
-  y = zeros (size (t));
-  for h = 1:5
-    y += sin (2 * pi * h * f0 * t) / h;
-  endfor
-  env = min (1, t / 0.02) .* exp (-2.5 * t) .* min (1, (dur - t) / 0.03);
-  y = amp * y .* env;
-endfunction
-
-## Only a run as the program has its own command line; inside Octave, argv
-## holds Octave's.
+## The output file comes from the command line only when this file is the
+## program octave-cli runs; inside Octave, argv holds Octave's own.
 args = argv ();
 out = "chroma_demo.png";
 if (strcmp (program_name (), "chroma_demo.m") && numel (args) >= 1)
@@ -58,10 +60,14 @@ x = x / max (abs (x));
 ## Analysis: 2048-point frames every 256 samples, the first 1025 bins.
 Nf = 2048; H = 256; K = 1025;
 [I, S] = instfreq_kernel (x, Nf, Nf, H, SR, K);
+## The mask: each frame against its own strongest bin, a floor for silence,
+## and the band of musical pitch; everything else gets I = 0 (no estimate).
+A = abs (S);
+keep = A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000;
 try
-  [C, off] = chroma_kernel (I, abs (S), 12);
+  [C, off] = chroma_kernel (I .* keep, A, 12);
 catch
-  C = chroma_kernel (I, abs (S), 12);   # the earlier interface returns no offset
+  C = chroma_kernel (I .* keep, A, 12);   # the earlier interface returns no offset
   off = [];
 end_try_catch
 [P, G] = pitchtrack_kernel (I, S, SR / Nf, 100, 150, 2000, 3000);
@@ -109,3 +115,6 @@ title ("Pitch track: strongest candidate per frame");
 
 print (h, out, "-dpng", "-r90");
 printf ("chroma_demo: wrote %s\n", out);
+
+%!demo
+%! chroma_demo     # writes chroma_demo.png in the current folder

@@ -15,12 +15,16 @@
 ## (the file whose masking recipe is tried).
 
 %!function write_midi (file, notes, program, bend)
-%!  ## notes: rows of [start_s, duration_s, key, velocity]; bend in semitones
-%!  ## (default bend range of 2 semitones). 960 ticks per second.
+%!  ## notes: rows of [start_s, duration_s, key, velocity] or [..., volume],
+%!  ## the channel volume (controller 7) set as the note starts; bend in
+%!  ## semitones (default bend range of 2 semitones). 960 ticks per second.
 %!  tps = 960;
 %!  ev = zeros (0, 5);
 %!  for i = 1:rows (notes)
-%!    ev(end+1,:) = [round(notes(i,1) * tps), 1, 144, notes(i,3), notes(i,4)];
+%!    if (columns (notes) > 4)
+%!      ev(end+1,:) = [round(notes(i,1) * tps), 1, 176, 7, notes(i,5)];
+%!    endif
+%!    ev(end+1,:) = [round(notes(i,1) * tps), 2, 144, notes(i,3), notes(i,4)];
 %!    ev(end+1,:) = [round((notes(i,1) + notes(i,2)) * tps), 0, 128, notes(i,3), 0];
 %!  endfor
 %!  ev = sortrows (ev, [1 2]);
@@ -125,20 +129,62 @@
 %!   endfor
 %! endif
 
-## The README's recipe for the tuning offset (mask weak and out-of-band bins,
-## then chroma_kernel) reads in-tune music as in tune, to 0.02 semitone; its
-## mask line is taken from the README itself.
+## The README's masking recipe (its mask line is taken from the README
+## itself) on music with a loud passage and two quiet ones, 17 and 33 dB
+## down, in tune and detuned: in every passage every frame keeps bins, the
+## offset reads the detuning to 0.02 semitone, and the three strongest
+## classes of every chord are its notes. A mask relative to the loudest bin
+## of the whole piece fails here: it empties most frames of the quietest
+## passage. A second of faint hiss at the end keeps nothing.
 %!test
-%! if (cur)
-%!   recipe = regexp (fileread (getenv ("README")), '>> (keep = [^\n]*?;)', "tokens", "once");
-%!   assert (! isempty (recipe), "the README has no masking line");
-%!   [x, SR] = render (chord_notes, 0);
+%! recipe = regexp (fileread (getenv ("README")), '>> (keep = [^\n]*?;)', "tokens", "once");
+%! assert (! isempty (recipe), "the README has no masking line");
+%! notes = []; passage = [];
+%! for p = 1:3                                   # velocities 100, 30, 10
+%!   for k = 1:rows (chords)
+%!     s = (p - 1) * rows (chords) + k - 1;
+%!     notes = [notes; [s, 1, 0, [100 30 10](p)] + [0 0 1 0] .* chords(k,:)'];
+%!     passage(end+1) = p;
+%!   endfor
+%! endfor
+%! for bend = [0, 0.25, -0.3]
+%!   [x, SR] = render (notes, bend);
+%!   music_end = numel (x) / SR;
+%!   randn ("state", 1);
+%!   x = [x; 3e-4 * randn(SR, 1)];                 # hiss 70 dB below full scale
 %!   [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 %!   A = abs (S);
 %!   eval (recipe{1});
-%!   [C, offset] = chroma_kernel (I .* keep, A, 12);
-%!   assert (abs (offset) <= 0.02, sprintf ("offset %+.2f from the masked in-tune music", offset));
-%! endif
+%!   t = frame_times (columns (I), 256, 2048, SR);
+%!   if (cur)
+%!     [~, offset] = chroma_kernel (I .* keep, A, 12);
+%!     assert (offset, bend, 0.02);
+%!   endif
+%!   C = chroma_kernel (I .* keep, A, 12);
+%!   level = zeros (1, 3);
+%!   for p = 1:3
+%!     sel = t > find (passage == p, 1) - 1 + 0.15 & t < find (passage == p, 1, "last") - 0.15;
+%!     level(p) = max (max (A(:,sel)));
+%!     assert (all (any (keep(:,sel))), sprintf ("passage %d: frames with nothing kept", p));
+%!     if (cur)
+%!       [~, offset] = chroma_kernel (I(:,sel) .* keep(:,sel), A(:,sel), 12);
+%!       assert (offset, bend, 0.02);
+%!     endif
+%!     if (p == 3 && bend == 0)
+%!       global_keep = A > 0.01 * max (A(:)) & I > 50 & I < 5000;
+%!       assert (mean (! any (global_keep(:,sel))) > 0.5);
+%!     endif
+%!   endfor
+%!   assert (20 * log10 (level(1) ./ level(2:3)) > [12 28]);   # the passages are quiet
+%!   for k = 1:numel (passage)
+%!     sel = t > k - 1 + 0.15 & t < k - 0.15;
+%!     [~, order] = sort (sum (C(:,sel), 2), "descend");
+%!     c = chords(mod (k - 1, rows (chords)) + 1, :);
+%!     assert (sort (order(1:3)' - 1), sort (mod (c - 57, 12)));
+%!   endfor
+%!   silent = t > music_end + 0.05;
+%!   assert (nnz (silent) > 50 && nnz (keep(:,silent)) == 0);
+%! endfor
 
 ## The pitch track follows a melody: in every frame well inside a note, the
 ## strongest candidate lies within 3% (half a semitone) of the note's
