@@ -69,9 +69,10 @@
 % tune and detuned by +0.25, -0.3 and +0.4 semitone), the offset reads the
 % detuning to 0.01 in every passage, and the three strongest classes of
 % every chord are its notes.  A threshold relative to the loudest bin of the
-% whole piece (@code{max (A(:))}) fails there: it empties about 80 % of the
-% frames of the passage 33 dB down, and that passage's offset drifts by up
-% to 0.07.  The weights of the masked bins drop out of @var{C} too.
+% whole piece (@code{max (A(:))}) fails there: it empties 77 to 80 % of the
+% frames of the passage 33 dB down, misreads up to half of its chords, and
+% that passage's offset drifts by up to 0.07.  The weights of the masked
+% bins drop out of @var{C} too.
 %
 % Interface revisions: the 32-bit Linux build of this module is an earlier
 % revision that takes exactly three arguments, returns exactly one result,

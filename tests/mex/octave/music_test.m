@@ -2,81 +2,16 @@
 ## Copyright (C) 2026 The midikit authors
 
 ## Octave test of the spectral modules on real rendered music rather than on
-## formulas: a chord sequence and a melody are written as MIDI files here,
-## rendered to audio by timidity, analysed by instfreq_kernel, and the results
-## of chroma_kernel and pitchtrack_kernel are checked against the notes that
+## formulas: chord sequences and a melody are rendered to audio by timidity
+## (render_notes), analysed by instfreq_kernel, and the results of
+## chroma_kernel and pitchtrack_kernel are checked against the notes that
 ## were sounding. The raw instantaneous frequencies go to chroma_kernel
 ## unmasked (they hold negative and very low estimates); only the tuning
 ## checks mask them, as a caller estimating tuning would: one keeps the
 ## spectral peaks, one applies the README's recipe.
-## Environment: TIMIDITY (the renderer, default "timidity"), TIMIDITY_CONFIG
-## (its configuration file, default timidity's own), PITCHTRACK_RULE and
-## CHROMA_REVISION (what the modules on the path were built with), README
-## (the file whose masking recipe is tried).
-
-%!function write_midi (file, notes, program, bend)
-%!  ## notes: rows of [start_s, duration_s, key, velocity] or [..., volume],
-%!  ## the channel volume (controller 7) set as the note starts; bend in
-%!  ## semitones (default bend range of 2 semitones). 960 ticks per second.
-%!  tps = 960;
-%!  ev = zeros (0, 5);
-%!  for i = 1:rows (notes)
-%!    if (columns (notes) > 4)
-%!      ev(end+1,:) = [round(notes(i,1) * tps), 1, 176, 7, notes(i,5)];
-%!    endif
-%!    ev(end+1,:) = [round(notes(i,1) * tps), 2, 144, notes(i,3), notes(i,4)];
-%!    ev(end+1,:) = [round((notes(i,1) + notes(i,2)) * tps), 0, 128, notes(i,3), 0];
-%!  endfor
-%!  ev = sortrows (ev, [1 2]);
-%!  b = round (8192 + 8192 * bend / 2);
-%!  trk = [0, 255, 81, 3, 7, 161, 32, 0, 192, program, 0, 224, bitand(b, 127), bitshift(b, -7)];
-%!  t = 0;
-%!  for i = 1:rows (ev)
-%!    trk = [trk, vlq(ev(i,1) - t), ev(i,3:5)];
-%!    t = ev(i,1);
-%!  endfor
-%!  trk = [trk, vlq(tps / 2), 255, 47, 0];
-%!  n = numel (trk);
-%!  bytes = [double("MThd"), 0, 0, 0, 6, 0, 0, 0, 1, 1, 224, double("MTrk"), ...
-%!           bitand(bitshift(n, [-24 -16 -8 0]), 255), trk];
-%!  fid = fopen (file, "wb");
-%!  fwrite (fid, bytes, "uint8");
-%!  fclose (fid);
-%!endfunction
-
-%!function v = vlq (n)
-%!  v = bitand (n, 127);
-%!  n = bitshift (n, -7);
-%!  while (n > 0)
-%!    v = [bitor(bitand(n, 127), 128), v];
-%!    n = bitshift (n, -7);
-%!  endwhile
-%!endfunction
-
-%!function [x, SR] = render (notes, bend)
-%!  ## Acoustic grand piano, mono, 22050 Hz, without reverb and chorus.
-%!  timidity = getenv ("TIMIDITY");
-%!  if (isempty (timidity))
-%!    timidity = "timidity";
-%!  endif
-%!  mid = [tempname() ".mid"];
-%!  wav = [tempname() ".wav"];
-%!  write_midi (mid, notes, 0, bend);
-%!  config = getenv ("TIMIDITY_CONFIG");
-%!  if (! isempty (config))
-%!    timidity = sprintf ('"%s" -c "%s"', timidity, config);
-%!  else
-%!    timidity = sprintf ('"%s"', timidity);
-%!  endif
-%!  [st, out] = system (sprintf ('%s --reverb=d --chorus=d -Ow -s 22050 --output-mono -o "%s" "%s"', ...
-%!                               timidity, wav, mid));
-%!  unlink (mid);
-%!  if (st != 0 || ! exist (wav, "file"))
-%!    error ("timidity could not render the test music: %s", out);
-%!  endif
-%!  [x, SR] = audioread (wav);
-%!  unlink (wav);
-%!endfunction
+## Environment: TIMIDITY and TIMIDITY_CONFIG (for render_notes),
+## PITCHTRACK_RULE and CHROMA_REVISION (what the modules on the path were
+## built with), README (the file whose masking recipe is tried).
 
 %!function t = frame_times (F, H, W, SR)
 %!  t = ((0:F-1) * H + W / 2) / SR;   # centre of each frame in seconds
@@ -96,7 +31,7 @@
 ## classes, in tune and detuned, from the raw unmasked spectrogram.
 %!test
 %! for bend = [0, 0.3]
-%!   [x, SR] = render (chord_notes, bend);
+%!   [x, SR] = render_notes (chord_notes, bend);
 %!   [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 %!   assert (any (I(:) < 0));            # real spectrograms hold negative estimates
 %!   assert (any (I(:) > 0 & I(:) < 20));  # and very low ones
@@ -119,7 +54,7 @@
 %!test
 %! if (cur)
 %!   for bend = [0, 0.25, -0.3, 0.4]
-%!     [x, SR] = render (chord_notes, bend);
+%!     [x, SR] = render_notes (chord_notes, bend);
 %!     [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 %!     A = abs (S);
 %!     peak = A > [zeros(1, columns (A)); A(1:end-1,:)] & A >= [A(2:end,:); zeros(1, columns (A))] ...
@@ -148,7 +83,7 @@
 %!   endfor
 %! endfor
 %! for bend = [0, 0.25, -0.3]
-%!   [x, SR] = render (notes, bend);
+%!   [x, SR] = render_notes (notes, bend);
 %!   music_end = numel (x) / SR;
 %!   randn ("state", 1);
 %!   x = [x; 3e-4 * randn(SR, 1)];                 # hiss 70 dB below full scale
@@ -192,7 +127,7 @@
 %!test
 %! keys = [69 72 76 74 71 67 69 72];            # A4 C5 E5 D5 B4 G4 A4 C5
 %! notes = [(0:7)' * 0.5, 0.35 * ones(8, 1), keys', 100 * ones(8, 1)];
-%! [x, SR] = render (notes, 0);
+%! [x, SR] = render_notes (notes, 0);
 %! [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
 %! [P, G] = pitchtrack_kernel (I, S, SR / 2048, 100, 150, 2000, 3000);
 %! t = frame_times (columns (I), 256, 2048, SR);
