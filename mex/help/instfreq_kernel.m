@@ -72,7 +72,7 @@
 % is @code{S(k, f) = 2 / sum (w) * sum (b .* exp (2i*pi*(k-1)*(0:Nf-1)'/Nf))}.
 % The phase is therefore measured at the sample that lands first in @var{b},
 % the centre of the frame: for even @var{W} and @var{Nf}, sample
-% @code{(f-1)*H + W/2 + 1} of @var{x}.  Its sign is that of
+% @code{(f-1)*H + W/2 + 1} of the signal.  Its sign is that of
 % @code{exp (-1i * phi)}: a cosine @code{a * cos (2*pi*F0*t + phi)} centred on
 % bin @var{k}, with phase @var{phi} at that sample, gives
 % @code{S(k, f) = a * exp (-1i * phi)}.
