@@ -6,10 +6,12 @@
 // that reads one track block record by record from the scanner (yylex) and
 // writes each record with one call of the writer's event functions.
 //
-// Range errors are reported through error() and the event is still written,
-// with the nearest valid value standing in so that the file stays a valid
-// MIDI file. Syntax errors are reported through prs_error() with the line
-// number and the offending token; inside a track block the record is then
+// Every report goes through report() (report.h), which puts the file name
+// and line in front. Range errors name the field, the value given and the
+// value written: the event is still written, with the nearest valid value
+// standing in so that the file stays a valid MIDI file. Syntax errors are
+// reported through prs_error() with what was expected and the offending
+// token; inside a track block the record is then
 // abandoned by throwing erjump, caught by the track loop, which goes on with
 // the next line. Only plain values are live across that throw. Every report
 // counts: a run that reported anything ends with status 1, after the file
@@ -39,6 +41,8 @@ static long bufsiz = 0; // usable size of buffer
 static long buflen = 0; // bytes of the current data field
 
 static int err_cont = 0; // inside a track block: an error abandons the record
+static bool Mbt_seen = false;   // a record's time was given as measure:beat:tick
+static bool Time_hinted = false; // the hint on time options was given
 static bool Tracks_missing = false; // the input ended before an announced track
 struct erjump {};        // thrown to the resume point of the track loop
 
@@ -50,20 +54,12 @@ int fileputc(unsigned char c) { return putc_unlocked(c, F); }
 
 /* ---------------------------------------------------- reports and resync */
 
-// Reports a problem with the line number of the token in hand (a line end
-// belongs to the line it ends).
-static void report_line(const char *msg)
-{
-    std::fprintf(stderr, "%d: %s\n", eol_seen ? lineno - 1 : lineno, msg);
-    Errors++;
-}
-
-// The same, and shows that token.
+// Reports a problem at the token in hand and shows that token (not a line
+// end or the end of the input).
 static void report_at(const char *msg)
 {
-    report_line(msg);
-    if (yyleng > 0 && yytext[0] != '\n')
-        std::fprintf(stderr, "*** %*s ***\n", yyleng, yytext);
+    bool show = yyleng > 0 && yytext[0] != '\n';
+    report(msg, nullptr, show ? yytext : nullptr, yyleng, nullptr);
 }
 
 // Reports a syntax problem at the token in hand and skips the rest of the
@@ -81,7 +77,45 @@ static void prs_error(const char *msg)
         throw erjump();
 }
 
-static void syntax() { prs_error("Syntax error"); }
+// A syntax error: `what` was expected at the token in hand.
+static void expected(const char *what)
+{
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "Syntax error: %s expected", what);
+    prs_error(msg);
+}
+
+// The spelling of a keyword or field name by its token code: the first, the
+// short one, of the table.
+static const char *spelling(int code)
+{
+    for (int i = 0; i < KW_COUNT; i++)
+        if (Keywords[i].code == code)
+            return Keywords[i].name;
+    return "?";
+}
+
+// The field name and the value text of the field in hand, for reports; the
+// value cut to a readable length.
+static char Field_name[16];
+static char Value_text[64];
+
+static void keep_value()
+{
+    std::snprintf(Value_text, sizeof Value_text, "%s", shown(yytext, yyleng));
+}
+
+// What a report on a missing number found instead.
+static const char *found_instead(int tok)
+{
+    static char buf[80];
+    if (tok == EOL)
+        return "found the end of the line";
+    if (tok == TOK_EOF)
+        return "found the end of the input";
+    std::snprintf(buf, sizeof buf, "found %s", shown(yytext, yyleng));
+    return buf;
+}
 
 // The record must end here. The end of the input also ends it, so that a
 // last line without its line feed is not garbage.
@@ -110,12 +144,14 @@ static long getint(const char *what)
     if (tok != INT) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "Integer expected for %s", what);
-        error(msg);
+        report(msg, found_instead(tok), nullptr, 0, nullptr);
         if (tok == EOL)
             unlex_eol();
         yyval = 0;
+        Value_text[0] = '\0';
         return 0;
     }
+    keep_value();
     return yyval;
 }
 
@@ -127,29 +163,48 @@ static long getbyte(const char *what)
     if (v < -128 || v > 127) {
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", v, what);
-        error(msg);
+        report(msg, "0 written", nullptr, 0, nullptr);
         v = 0;
     }
     return v;
 }
 
-// Reads "<field> <number>" and returns the number; a wrong token is a
-// syntax error.
+// Reads the field name and the number after it; a missing name or number is
+// a syntax error that says which.
 static long field(int code)
 {
-    if (yylex() != code || yylex() != INT)
-        syntax();
+    if (yylex() != code)
+        expected(spelling(code));
+    std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
+    if (yylex() != INT) {
+        char what[40];
+        std::snprintf(what, sizeof what, "number after %s", Field_name);
+        expected(what);
+    }
+    keep_value();
     return yyval;
 }
 
-// The value of a channel-event field, or after `msg` the nearest value in
-// lo..hi: the file must not get a byte of 0x80 or more as a data byte.
+// A number read without a field name, for a range report.
+static long bare_number()
+{
+    Field_name[0] = '\0';
+    keep_value();
+    return yyval;
+}
+
+// The value of a field (the last one read), or after `msg` the nearest
+// value in lo..hi: the file must not get a byte of 0x80 or more as a data
+// byte. The report names the field, the value given and the one written.
 static long in_range(long v, long lo, long hi, const char *msg)
 {
     if (v >= lo && v <= hi)
         return v;
-    error(msg);
-    return v < lo ? lo : hi;
+    long w = v < lo ? lo : hi;
+    char found[128];
+    std::snprintf(found, sizeof found, "%s%s, %ld written", Field_name, Value_text, w);
+    report(msg, found, nullptr, 0, nullptr);
+    return w;
 }
 
 static void checkchan() { chan = (int)in_range(field(CH), 1, 16, "Chan must be between 1 and 16") - 1; }
@@ -159,14 +214,18 @@ static void checknote()
     long v = 0;
     int tok = yylex();
     if (tok != NOTE)
-        syntax();
+        expected(spelling(NOTE));
+    std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
     tok = yylex();
     if (tok == INT)
         v = yyval;
     else if (tok == NOTEVAL)
         v = note_value(yytext);
+    else if (tok == EOL || tok == TOK_EOF)
+        expected("note number or name");
     else
-        syntax();
+        prs_error("Syntax error: bad note name");
+    keep_value();
     data[0] = (unsigned char)in_range(v, 0, 127, "Note must be between 0 and 127");
 }
 
@@ -194,10 +253,14 @@ static void splitval()
 static void get16val()
 {
     int tok = yylex();
-    if (tok == VAL)
+    Field_name[0] = '\0';
+    if (tok == VAL) {
+        std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
         tok = yylex();
+    }
     if (tok != INT)
-        syntax();
+        expected("number");
+    keep_value();
     long v = in_range(yyval, 0, 65535, "Value must be between 0 and 65535");
     data[0] = (unsigned char)((v >> 8) & 0xFF);
     data[1] = (unsigned char)(v & 0xFF);
@@ -219,10 +282,10 @@ static void growbuf(long need)
             buffer.reserve(buffer.capacity() * 2 > (size_t)n ? buffer.capacity() * 2 : (size_t)n);
         buffer.resize((size_t)n);
     } catch (const std::bad_alloc &) {
-        error("Out of memory");
+        fail("Out of memory");
         quit(1);
     } catch (const std::length_error &) {
-        error("Out of memory");
+        fail("Out of memory");
         quit(1);
     }
     bufsiz = n;
@@ -313,12 +376,23 @@ static void gethex(bool empty_ok)
 static unsigned long take_delta(long t, long *prev)
 {
     if (t < *prev) {
-        error("Time lower than the previous event's: written with delta time 0");
+        char found[80];
+        std::snprintf(found, sizeof found, "tick %ld after tick %ld", t, *prev);
+        // Measure times read with the other bar reckoning than they were
+        // printed with go backwards at the first track's end: say so once.
+        const char *hint = nullptr;
+        if (Mbt_seen && !Time_hinted)
+            hint = Wholefile ? "a text printed by mididis -t without -g is read by midiasm without -g"
+                             : "a text printed by mididis -t -g is read by midiasm -g";
+        Time_hinted = Time_hinted || hint != nullptr;
+        report("Time lower than the previous event's: written with delta time 0", found, nullptr, 0, hint);
         return 0;
     }
     unsigned long d = (unsigned long)t - (unsigned long)*prev;
     if (d > MAX_VARLEN) {
-        error("Delta time above 268435455: written as 268435455");
+        char found[40];
+        std::snprintf(found, sizeof found, "delta time %lu", d);
+        report("Delta time above 268435455: written as 268435455", found, nullptr, 0, nullptr);
         d = MAX_VARLEN;
     }
     *prev = (long)((unsigned long)*prev + d);
@@ -342,12 +416,15 @@ static void write_meta(long t, long *prev, int type, unsigned char *bytes, long 
 static void write_sysex(long t, long *prev, int keyword)
 {
     if (keyword == SYSEX && buflen == 0) {
-        report_line("SysEx without data bytes: nothing written");
+        error("SysEx without data bytes: nothing written");
         return;
     }
     if (keyword == ARB || (buffer[0] != 0xF0 && buffer[0] != 0xF7)) {
-        if (keyword == SYSEX)
-            error("SysEx data must begin with F0 or F7: F0 put in front");
+        if (keyword == SYSEX) {
+            char found[24];
+            std::snprintf(found, sizeof found, "found %02x", buffer[0]);
+            report("SysEx data must begin with F0 or F7: F0 put in front", found, nullptr, 0, nullptr);
+        }
         growbuf(buflen + 1);
         for (long i = buflen; i > 0; i--)
             buffer[(size_t)i] = buffer[(size_t)i - 1];
@@ -363,6 +440,7 @@ static void event(long first, long *prev)
     long t = first;
     int tok = yylex();
     if (tok == SEPARATOR) {
+        Mbt_seen = true;
         if (yylex() != INT)
             prs_error("Illegal time value");
         long beat = yyval;
@@ -434,8 +512,8 @@ static void event(long first, long *prev)
         break;
     case TEMPO: {
         if (yylex() != INT)
-            syntax();
-        long v = in_range(yyval, 0, 0xFFFFFF, "Tempo must be between 0 and 16777215");
+            expected("number");
+        long v = in_range(bare_number(), 0, 0xFFFFFF, "Tempo must be between 0 and 16777215");
         mf_w_tempo(take_delta(t, prev), (unsigned long)v);
         break;
     }
@@ -446,10 +524,10 @@ static void event(long first, long *prev)
         break;
     case TIMESIG: {
         if (yylex() != INT)
-            syntax();
+            expected("numerator");
         long n = yyval;
         if (yylex() != SEPARATOR)
-            syntax();
+            expected("/ and the denominator");
         // The denominator is a power of two, printed in full up to 2^127.
         long d = getint("Denom");
         int e = pow2_exponent(yytext);
@@ -457,8 +535,12 @@ static void event(long first, long *prev)
             d = denom_of_exponent(e); // as the printer's time base
         } else {
             e = denom_exponent(d);
-            if (d != (1L << e))
-                error("Illegal TimeSig");
+            if (d != (1L << e)) {
+                char found[100];
+                std::snprintf(found, sizeof found, "denominator %s, %ld written", Value_text,
+                              denom_of_exponent(e));
+                report("Illegal TimeSig", found, nullptr, 0, nullptr);
+            }
         }
         long c = getbyte("clocks per click");
         long b = getbyte("32nd notes per 24 clocks");
@@ -475,11 +557,14 @@ static void event(long first, long *prev)
     }
     case KEYSIG: {
         long k = getint("Keysig");
-        if (k < -7 || k > 7)
-            error("Key Sig must be between -7 and 7");
+        if (k < -7 || k > 7) {
+            char found[80];
+            std::snprintf(found, sizeof found, "found %s", Value_text);
+            report("Key Sig must be between -7 and 7", found, nullptr, 0, nullptr);
+        }
         tok = yylex();
         if (tok != MINOR && tok != MAJOR)
-            syntax();
+            expected("major or minor");
         data[0] = (unsigned char)(k & 0xFF);
         data[1] = tok == MINOR ? 1 : 0;
         write_meta(t, prev, 0x59, data, 2);
@@ -490,7 +575,7 @@ static void event(long first, long *prev)
         write_meta(t, prev, 0x7F, buffer.data(), buflen);
         break;
     default:
-        prs_error("Unknown input");
+        prs_error("Unknown input: a record word expected after the time");
     }
     checkeol();
 }
@@ -528,7 +613,7 @@ int mywritetrack(int)
                 return 1;
             case TOK_EOF:
                 err_cont = 0;
-                error("Unexpected EOF");
+                error("Unexpected EOF: TrkEnd expected");
                 return -1;
             case MTRK:
                 prs_error("Unexpected MTrk");
@@ -537,7 +622,7 @@ int mywritetrack(int)
                 event(yyval, &prev);
                 break;
             default:
-                prs_error("Unknown input");
+                prs_error("Unknown input: a time or TrkEnd expected");
             }
         } catch (const erjump &) {
             // the record is abandoned; go on with the next line
@@ -549,11 +634,14 @@ void translate()
 {
     err_cont = 0;
     Tracks_missing = false;
+    Mbt_seen = false;
+    Time_hinted = false;
+    reports_restart();
     int tok;
     while ((tok = yylex()) == EOL) { // blank lines before the header
     }
     if (tok != MTHD) {
-        std::fprintf(stderr, "Missing MFile - can't continue\n");
+        report_at("Missing MFile - can't continue");
         quit(1);
     }
     Format = (int)getint("MFile format");
@@ -562,8 +650,9 @@ void translate()
         // The header holds 16 bits: more tracks than it says would not be read back.
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", ntrks, "MFile #tracks");
-        error(msg);
         ntrks = ntrks < 0 ? 0 : 65535;
+        std::snprintf(Value_text, sizeof Value_text, "%ld written", ntrks);
+        report(msg, Value_text, nullptr, 0, nullptr);
     }
     Ntrks = (int)ntrks;
     long clicks = getint("MFile Clicks");

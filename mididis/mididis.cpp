@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cmdline.h"
 #include "midifile.h"
 #include "notation.h"
 #include "outbuf.h"
@@ -25,6 +26,12 @@ int times = 0;
 int utf8 = 0;
 int TrksToDo = 1;
 int TrkNr = 0;
+const char *Input_name = "<stdin>";
+long Inpos = 0;
+int Strict = 0;
+int Reports = 0;
+static bool In_track = false;   // between a track's start and its end
+static bool Input_ended = false; // the reader's last byte request met the end
 
 /* ---------------------------------------------------------- line formats */
 
@@ -381,7 +388,9 @@ static void myheader(int format, int ntrks, int division)
     }
     if (format > 2) {
         outflush();
-        std::fprintf(stderr, "Can't deal with format %d files\n", format);
+        char msg[48];
+        std::snprintf(msg, sizeof msg, "Can't deal with format %d files", format);
+        error(msg);
         std::exit(1);
     }
     Clicks = division;
@@ -393,12 +402,14 @@ static void mytrstart()
 {
     outs(Mtrk_line);
     TrkNr++;
+    In_track = true;
 }
 
 static void mytrend()
 {
     outs(Trkend_line);
     TrksToDo--;
+    In_track = false;
 }
 
 static void mynon(int chan, int key, int vel)
@@ -580,13 +591,46 @@ void initfuncs()
 int filegetc()
 {
     int c = getc_unlocked(F);
-    return c == EOF ? -1 : c;
+    if (c == EOF) {
+        if (std::ferror(F)) { // a read that failed is no end of the file
+            file_error(Input_name, "", errno);
+            std::exit(1);
+        }
+        Input_ended = true;
+        return -1;
+    }
+    Inpos++;
+    return c;
 }
+
+// Hints that go with some of the reader's reports.
+static const struct {
+    const char *report, *hint;
+} Hints[] = {
+    {"didn't find expected continuation of a sysex", "mididis -m prints the packets apart, as SysEx and Arb"},
+};
 
 void error(const char *s)
 {
+    const char *hint = nullptr;
+    for (const auto &h : Hints)
+        if (std::strcmp(s, h.report) == 0)
+            hint = h.hint;
     if (TrksToDo <= 0)
-        std::fprintf(stderr, "Error: Garbage at end\n");
+        s = "Garbage at end";
+    // The byte the report is about: the last one read, or the end of the file.
+    long at = Input_ended || Inpos == 0 ? Inpos : Inpos - 1;
+    char place[96];
+    if (In_track)
+        std::snprintf(place, sizeof place, "track %d, byte %ld, tick %ld", TrkNr, at, Mf_currtime);
     else
-        std::fprintf(stderr, "Error: %s\n", s);
+        std::snprintf(place, sizeof place, "byte %ld", at);
+    outflush(); // the text so far comes first where both go to one terminal
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", Input_name, place, s);
+    if (hint != nullptr)
+        std::fprintf(stderr, "%s: %s: note: %s\n", Input_name, place, hint);
+    Reports++;
+    if (Strict)
+        std::exit(1);
 }

@@ -25,8 +25,23 @@ void verbose_formats();
 
 extern FILE *F; // the MIDI input
 
+// Reports about the input name the place in the file:
+//     FILE: track N, byte OFFSET, tick TICK: words
+// (only "FILE: byte OFFSET: words" outside a track), where FILE is
+// Input_name and OFFSET counts from 0 the bytes filegetc() has read. A hint
+// may follow, "FILE: PLACE: note: ...". Messages about no place in the input
+// begin with the program's name (file_error() of cmdline.h).
+extern const char *Input_name; // the file name, or "<stdin>"
+extern long Inpos;             // bytes read so far
+extern int Strict;             // the first report ends the run (-s)
+extern int Reports;            // reports so far: the exit status is 1
+
 void initfuncs();
+// The reader's Mf_getc: one byte of F, -1 at its end; a failed read ends
+// the run with the system's reason.
 int filegetc();
+// The one place that writes a report (also the reader's Mf_error hook);
+// the run goes on unless Strict is set.
 void error(const char *s);
 
 #endif
