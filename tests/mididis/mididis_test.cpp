@@ -31,10 +31,14 @@ std::string scratch(const char *ext) { return ::scratch("md_", ext); }
 
 Result sh(const std::string &cmd) { return capture(cmd, scratch("")); }
 
+// Runs mididis on the file `midi`; its reports name it "in.mid".
 Result run(const std::string &opts, const Bytes &midi)
 {
     writefile(scratch(".mid"), midi);
-    return sh(Exe + " " + opts + " " + scratch(".mid"));
+    Result r = sh(Exe + " " + opts + " " + scratch(".mid"));
+    for (size_t p = 0; (p = r.err.find(scratch(".mid"), p)) != std::string::npos;)
+        r.err.replace(p, scratch(".mid").size(), "in.mid");
+    return r;
 }
 
 struct Case {
@@ -247,23 +251,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty_input", "", {}, "", "", 0},
         // Failures of the reader, reported through error().
         Case{"not_midi", "", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, "",
-             "Error: expecting MThd\n", 1},
+             "in.mid: byte 0: expecting MThd\n", 1},
         Case{"garbage_at_end", "", cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}),
-             "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "Error: Garbage at end\n", 1},
+             "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "in.mid: byte 25: Garbage at end\n", 1},
         Case{"other_chunk_while_tracks_remain", "",
              cat(cat(header(1, 2, 96), track({0, 0xc0, 1})), Bytes{'j', 'u', 'n', 'k'}),
-             "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "Error: expecting MTrk\n", 1},
+             "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "in.mid: byte 25: expecting MTrk\n", 1},
         Case{"premature_eof", "", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T',
                                    'r', 'k', 0, 0, 0, 9, 0, 0x90, 1, 1, 0},
-             "MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n", "Error: premature EOF\n", 1},
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n", "in.mid: track 1, byte 27, tick 0: premature EOF\n", 1},
         Case{"running_status_first", "", one({0, 0x3c, 0x40}), "MFile 0 1 96\nMTrk\n",
-             "Error: unexpected running status\n", 1},
+             "in.mid: track 1, byte 23, tick 0: unexpected running status\n", 1},
         Case{"sysex_continuation_missing", "", one({0, 0xf0, 1, 0x43, 0, 0xc0, 1}),
-             "MFile 0 1 96\nMTrk\n", "Error: didn't find expected continuation of a sysex\n", 1},
+             "MFile 0 1 96\nMTrk\n", "in.mid: track 1, byte 27, tick 0: didn't find expected continuation of a sysex\nin.mid: track 1, byte 27, tick 0: note: mididis -m prints the packets apart, as SysEx and Arb\n", 1},
         Case{"unexpected_byte", "", one({0, 0xf8}), "MFile 0 1 96\nMTrk\n",
-             "Error: unexpected byte: 0xf8\n", 1},
+             "in.mid: track 1, byte 23, tick 0: unexpected byte: 0xf8\n", 1},
         Case{"format_3", "", cat(header(3, 1, 96), track({0, 0xc0, 1})), "MFile 3 1 96\n",
-             "Can't deal with format 3 files\n", 1}),
+             "in.mid: byte 13: Can't deal with format 3 files\n", 1}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(Driver, UnknownFlag)
@@ -282,8 +286,7 @@ TEST(Driver, MissingInputFile)
     std::remove(scratch(".txt").c_str());
     Result r = sh(Exe + " no_such_file.mid " + scratch(".txt"));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "*** ERROR *** Cannot open 'no_such_file.mid'!\n"
-                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.err, "mididis: no_such_file.mid: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
     struct stat st;
     EXPECT_NE(stat(scratch(".txt").c_str(), &st), 0) << "no output file may be created";
@@ -300,7 +303,7 @@ TEST(Driver, ReadsStandardInputFromPipeAndRedirection)
     EXPECT_EQ(r.status, 0);
     // A pipe that ends early is premature EOF as for a file.
     r = sh("head -c 30 " + scratch(".mid") + " | " + Exe);
-    EXPECT_EQ(r.err, "Error: premature EOF\n");
+    EXPECT_EQ(r.err, "<stdin>: track 1, byte 30, tick 1: premature EOF\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -325,9 +328,11 @@ TEST(Driver, UnopenableOutputFileIsReportedAndFails)
     // Input errors are still reported after it.
     writefile(scratch(".mid"), one({0, 0xf8}));
     r = sh(Exe + " " + scratch(".mid") + " no_such_dir/out.txt");
-    EXPECT_EQ(r.err, "mididis: no_such_dir/out.txt: No such file or directory\n"
-                     "Error: unexpected byte: 0xf8\n");
+    EXPECT_EQ(r.err, "mididis: no_such_dir/out.txt: No such file or directory\n" + scratch(".mid") +
+                         ": track 1, byte 23, tick 0: unexpected byte: 0xf8\n");
     EXPECT_EQ(r.status, 1);
+    r = sh(Exe + " " + scratch(".mid") + " .");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "mididis: .: Is a directory");
 }
 
 TEST(Driver, FailedWriteIsAnError)
@@ -337,7 +342,10 @@ TEST(Driver, FailedWriteIsAnError)
         GTEST_SKIP() << "no /dev/full here";
     writefile(scratch(".mid"), NoteOn);
     Result r = sh(Exe + " " + scratch(".mid") + " /dev/full");
-    EXPECT_EQ(r.err, "Error: Output file error\n");
+    EXPECT_EQ(r.err, "mididis: /dev/full: No space left on device\n");
+    r = sh("{ " + Exe + " < " + scratch(".mid") + " > /dev/full; }");
+    EXPECT_EQ(r.err, "mididis: <stdout>: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.status, 1);
 }
 
@@ -365,12 +373,38 @@ TEST(Driver, FailedRunKeepsTheTextFile)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Strict: the first report ends the run, and nothing is written: not to a
+// file, not to standard output. Without it, the text so far is kept.
+TEST(Driver, StrictWritesNothing)
+{
+    const std::string out = scratch(".txt");
+    writefile(out, Bytes{'o', 'l', 'd'});
+    writefile(scratch(".mid"), one({0, 0x90, 60, 100, 0, 0xf8}));
+    Result r = sh(Exe + " -s " + scratch(".mid") + " " + out);
+    EXPECT_EQ(r.err, scratch(".mid") + ": track 1, byte 27, tick 0: unexpected byte: 0xf8\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(out), "old");
+    r = sh("{ { " + Exe + " -S < " + scratch(".mid") + "; echo status $? >&2; } | cat; }");
+    EXPECT_EQ(r.err, "<stdin>: track 1, byte 27, tick 0: unexpected byte: 0xf8\nstatus 1\n");
+    EXPECT_EQ(r.out, "");
+    r = sh(Exe + " " + scratch(".mid"));
+    EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\n");
+    // A good run writes all of it.
+    writefile(scratch(".mid"), Channels);
+    r = sh(Exe + " -s " + scratch(".mid") + " | cat");
+    EXPECT_EQ(r.out, ChannelsShort);
+    EXPECT_EQ(r.status, 0);
+    r = sh(Exe + " -vs " + scratch(".mid") + " " + out);
+    EXPECT_EQ(slurp(out), ChannelsVerbose);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(Driver, UnreadableInputIsAnError)
 {
     mkdir(scratch(".dir").c_str(), 0755);
     Result r = sh(Exe + " " + scratch(".dir"));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error: Input file error\n");
+    EXPECT_EQ(r.err, "mididis: " + scratch(".dir") + ": Is a directory\n");
     EXPECT_EQ(r.status, 1);
 }
 
