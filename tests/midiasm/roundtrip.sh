@@ -38,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The reports midiasm gives when it mends what a MIDI file may hold but the
 # notation's fields may not.
-mended='^Error: (Value|Note|Controller|Program number) must be between 0 and 127$|^Error: Value must be between 0 and 16383$|^Error: Key Sig must be between -7 and 7$'
+mended='^<stdin>:[0-9]+: ((Value|Note|Controller|Program number) must be between 0 and 127|Value must be between 0 and 16383|Key Sig must be between -7 and 7): '
 
 # Prints the reasons why the texts $1 and $2 differ, or fails when a
 # difference is not one of the explained kinds.
