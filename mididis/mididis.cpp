@@ -32,6 +32,7 @@ int Strict = 0;
 int Reports = 0;
 static bool In_track = false;   // between a track's start and its end
 static bool Input_ended = false; // the reader's last byte request met the end
+static long Report_at = -1;      // the byte the next report is about, when not the last one read
 
 /* ---------------------------------------------------------- line formats */
 
@@ -390,6 +391,7 @@ static void myheader(int format, int ntrks, int division)
         outflush();
         char msg[48];
         std::snprintf(msg, sizeof msg, "Can't deal with format %d files", format);
+        Report_at = Inpos - 6; // the format field, six bytes before the header's end
         error(msg);
         std::exit(1);
     }
@@ -619,7 +621,8 @@ void error(const char *s)
     if (TrksToDo <= 0)
         s = "Garbage at end";
     // The byte the report is about: the last one read, or the end of the file.
-    long at = Input_ended || Inpos == 0 ? Inpos : Inpos - 1;
+    long at = Report_at >= 0 ? Report_at : Input_ended || Inpos == 0 ? Inpos : Inpos - 1;
+    Report_at = -1;
     char place[96];
     if (In_track)
         std::snprintf(place, sizeof place, "track %d, byte %ld, tick %ld", TrkNr, at, Mf_currtime);

@@ -275,6 +275,10 @@ TEST(GoldenFile, HeaderErrors)
     r = run("MFile 0 1 96 7\nMTrk\nTrkEnd\n");
     EXPECT_EQ(r.err, "in.txt:1: Garbage deleted\n*** 7 ***\n");
     EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
+    r = run("MFile 0");
+    EXPECT_EQ(r.err, "in.txt:1: Integer expected for MFile #tracks: found the end of the input\n"
+                     "in.txt:1: Integer expected for MFile Clicks: found the end of the input\n");
+    EXPECT_EQ(r.status, 1);
     r = run("MFile 0 -1 96\n");
     EXPECT_EQ(r.err, "in.txt:1: Wrong value (-1) for MFile #tracks: 0 written\n");
     EXPECT_EQ(r.status, 1);
@@ -391,12 +395,16 @@ TEST(GoldenFile, BackslashEndsTheInputInAString)
 // A record that lacks a field names it; a field without its number too.
 TEST(GoldenFile, WhatIsMissing)
 {
-    Result r = run(track_text("0 On ch=1 v=1\n0 Off n=1 v=1\n0 Par ch=1 c=\n0 TimeSig 3 24 8\n0 PrCh ch=1\n"));
+    Result r = run(track_text("0 On ch=1 v=1\n0 Off n=1 v=1\n0 Par ch=1 c=\n0 TimeSig 3 24 8\n0 PrCh ch=1\n"
+                              "0 On ch=1 n=\n0 TimeSig\n0 Tempo\n"));
     EXPECT_EQ(r.err, "in.txt:3: Syntax error: n= expected\n*** v= ***\n"
                      "in.txt:4: Syntax error: ch= expected\n*** n= ***\n"
                      "in.txt:5: Syntax error: number after c= expected\n"
                      "in.txt:6: Syntax error: / and the denominator expected\n*** 24 ***\n"
-                     "in.txt:7: Syntax error: p= expected\n");
+                     "in.txt:7: Syntax error: p= expected\n"
+                     "in.txt:8: Syntax error: note number or name expected\n"
+                     "in.txt:9: Syntax error: numerator expected\n"
+                     "in.txt:10: Syntax error: number expected\n");
     EXPECT_EQ(r.status, 1);
 }
 

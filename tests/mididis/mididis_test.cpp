@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unexpected_byte", "", one({0, 0xf8}), "MFile 0 1 96\nMTrk\n",
              "in.mid: track 1, byte 23, tick 0: unexpected byte: 0xf8\n", 1},
         Case{"format_3", "", cat(header(3, 1, 96), track({0, 0xc0, 1})), "MFile 3 1 96\n",
-             "in.mid: byte 13: Can't deal with format 3 files\n", 1}),
+             "in.mid: byte 8: Can't deal with format 3 files\n", 1}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(Driver, UnknownFlag)
