@@ -9,6 +9,7 @@
 // files print fast while the format strings stay the layout.
 #include "mididis.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>

@@ -604,7 +604,7 @@ TEST(Limits, LineLongerThanOneGiB)
         GTEST_SKIP() << "a 32-bit process may not find 1 GiB in one piece";
     Result r = run("", "", "{ printf 'MFile 0 1 96\\nMTrk\\n0 Meta Text '; head -c 1100000000 /dev/zero | "
                            "tr '\\000' a; } | 'PROG' - OUT 2>ERR");
-    EXPECT_EQ(r.err, "3: Line longer than 1 GiB - can't continue\n");
+    EXPECT_EQ(r.err, "<stdin>:3: Line longer than 1 GiB - can't continue\n");
     EXPECT_EQ(r.status, 1);
 #endif
 }
