@@ -19,6 +19,7 @@
 #include "notation.h"
 #include "outfile.h"
 #include "outbuf.h"
+#include "seconds.h"
 
 static const char Usage[] =
     "Usage: mididis [options] [midifile [textfile]]\n"
@@ -31,6 +32,7 @@ static const char Usage[] =
     "  -m, -M                keep system-exclusive continuation packets apart\n"
     "  -u, -U                strings of valid UTF-8 as they are\n"
     "  -s, -S                strict: the first report ends the run, nothing is written\n"
+    "  -e, -E                each event's time in seconds as a comment: # 1.250000\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
     "Without a file name, or with -, standard input and output are used.\n"
@@ -43,7 +45,7 @@ int main(int argc, char **argv)
     Mf_nomerge = 1;
     int names = options_end(argc, argv, "mididis", Usage);
     int flag;
-    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgUuSsh", 0)) != 0) {
+    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgUuSsEeh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
@@ -88,6 +90,10 @@ int main(int argc, char **argv)
         case 's':
             Strict = 1;
             break;
+        case 'E':
+        case 'e':
+            seconds = 1;
+            break;
         }
     }
 
@@ -105,6 +111,8 @@ int main(int argc, char **argv)
     }
     static char inbuf[1 << 16];
     std::setvbuf(F, inbuf, _IOFBF, sizeof inbuf);
+    if (seconds)
+        F = seconds_prepare(F);
 
     // A file is written beside its target and renamed over it only when the
     // run ends well; standard output then writes into it.
@@ -138,6 +146,8 @@ int main(int argc, char **argv)
 
     initfuncs();
     Mf_getc = filegetc;
+    if (seconds)
+        seconds_install();
     TrkNr = 0;
     timebase_init(96);
 

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Corpus round trip of midiasm: every file f below the folder goes through
 # `mididis OPTS f | midiasm > g` (with the default options, with -n -v -t,
-# with -m, and with whole-file bars, -t -g and -t -g -n -v -u, which midiasm
-# reads with -g), and mididis must print g as it printed f. With -m (system-
+# with -m, and with whole-file bars, -t -g, -t -g -n -v -u and, with times
+# in seconds as comments and folding, -e -t -g -n -F40, which midiasm reads
+# with -g), and mididis must print g as it printed f. With -m (system-
 # exclusive packets kept apart) midicsv must also list g event for event as
 # f. With -r, g must read back to the same text as without -r.
 #
@@ -46,7 +47,7 @@ explain() {
     diff "$1" "$2" | awk '
         /^[<>] / {
             line = substr($0, 3)
-            if ($0 ~ /^> [0-9:]+ Meta TrkEnd$/) { eot = 1; next }
+            if ($0 ~ /^> [0-9:]+ Meta TrkEnd( # [0-9.]+)?$/) { eot = 1; next }
             if ($0 ~ /^> /) { mended_line++; next }
             n = split(line, w, " ")
             high = 0
@@ -77,7 +78,7 @@ identical=0 explained=0 damaged=0 notmidi=0 disagree=0
 while IFS= read -r -d '' f; do
     name=${f#"$corpus"/}
     outcome=identical reasons=""
-    for opts in "" "-n -v -t" "-m" "-t -g" "-t -g -n -v -u"; do
+    for opts in "" "-n -v -t" "-m" "-t -g" "-t -g -n -v -u" "-e -t -g -n -F40"; do
         bars=""
         case " $opts " in *" -g "*) bars=-g ;; esac
         # shellcheck disable=SC2086

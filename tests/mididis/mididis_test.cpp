@@ -175,6 +175,14 @@ const char *const BadSigsOut = "MFile 0 1 96\nMTrk\n0:0:0 TimeSig 0/4 24 8\n96 O
                                "192 TimeSig 2/1 0 0\n0:0:96 On ch=1 n=3 v=3\n"
                                "0:0:96 TimeSig 2/4 0 0\n0:1:0 On ch=1 n=4 v=4\nTrkEnd\n";
 
+// A tempo change in the second track, at tick 96, halves the time of a
+// quarter for the first track's note at 192 too.
+const Bytes SecondsTwoTracks =
+    smf(1, 96, {{0, 0x90, 60, 100, 0x81, 0x40, 0x90, 62, 100}, {0x60, 0xff, 0x51, 3, 0x03, 0xd0, 0x90}});
+const char *const SecondsTwoTracksOut = "MFile 1 2 96\nMTrk\n0 On ch=1 n=60 v=100 # 0.000000\n"
+                                        "192 On ch=1 n=62 v=100 # 0.750000\nTrkEnd\nMTrk\n"
+                                        "96 Tempo 250000 # 0.500000\nTrkEnd\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Prints,
     ::testing::Values(
@@ -267,7 +275,53 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unexpected_byte", "", one({0, 0xf8}), "MFile 0 1 96\nMTrk\n",
              "in.mid: track 1, byte 23, tick 0: unexpected byte: 0xf8\n", 1},
         Case{"format_3", "", cat(header(3, 1, 96), track({0, 0xc0, 1})), "MFile 3 1 96\n",
-             "in.mid: byte 8: Can't deal with format 3 files\n", 1}),
+             "in.mid: byte 8: Can't deal with format 3 files\n", 1},
+                     // -e: seconds from the start of the file as a trailing comment.
+        Case{"seconds_tempo_of_later_track", "-e", SecondsTwoTracks, SecondsTwoTracksOut, "", 0},
+        Case{"seconds_E", "-E", SecondsTwoTracks, SecondsTwoTracksOut, "", 0},
+        // 1/3 and 2/3 of a second to the nearest microsecond; half of one rounds up.
+        Case{"seconds_rounded_to_microseconds", "-e",
+             one({0, 0xff, 0x51, 3, 0x0f, 0x42, 0x40, 1, 0x90, 60, 1, 1, 0x90, 61, 1}, 3),
+             "MFile 0 1 3\nMTrk\n0 Tempo 1000000 # 0.000000\n1 On ch=1 n=60 v=1 # 0.333333\n"
+             "2 On ch=1 n=61 v=1 # 0.666667\nTrkEnd\n",
+             "", 0},
+        Case{"seconds_half_microsecond_up", "-e", one({0, 0xff, 0x51, 3, 0, 0, 1, 1, 0x90, 60, 1}, 2),
+             "MFile 0 1 2\nMTrk\n0 Tempo 1 # 0.000000\n1 On ch=1 n=60 v=1 # 0.000001\nTrkEnd\n",
+             "", 0},
+        // SMPTE: ticks over frames per second times ticks per frame; no tempo counts.
+        Case{"seconds_smpte_25", "-e",
+             cat(header(0, 1, 0xe728), track({0, 0xff, 0x51, 3, 0, 0, 1, 0x83, 0x60, 0x90, 60, 1})),
+             "MFile 0 1 -25 40\nMTrk\n0 Tempo 1 # 0.000000\n480 On ch=1 n=60 v=1 # 0.480000\n"
+             "TrkEnd\n",
+             "", 0},
+        Case{"seconds_smpte_29_is_drop_frame", "-e",
+             cat(header(0, 1, 0xe30a), track({0x82, 0x2c, 0x90, 60, 1})),
+             "MFile 0 1 -29 10\nMTrk\n300 On ch=1 n=60 v=1 # 1.001000\nTrkEnd\n", "", 0},
+        // Format 2: every track its own sequence, with its own tempo.
+        Case{"seconds_format_2_per_track", "-e",
+             smf(2, 96, {{0, 0xff, 0x51, 3, 0x0f, 0x42, 0x40, 0x60, 0x90, 60, 1}, {0x60, 0x90, 61, 1}}),
+             "MFile 2 2 96\nMTrk\n0 Tempo 1000000 # 0.000000\n96 On ch=1 n=60 v=1 # 1.000000\n"
+             "TrkEnd\nMTrk\n96 On ch=1 n=61 v=1 # 0.500000\nTrkEnd\n",
+             "", 0},
+        Case{"seconds_with_t_n_v", "-e -tnv", Measures,
+             "MFile 0 1 96\nMTrk\n1:1:0 On ch=1 note=c#0 vol=1 # 2.500000\n"
+             "1:1:0 TimeSig 3/4 24 8 # 2.500000\n2:2:0 On ch=1 note=d0 vol=2 # 5.000000\nTrkEnd\n",
+             "", 0},
+        Case{"seconds_folded_on_the_last_line", "-e -F30", sysex20(),
+             "MFile 0 1 96\nMTrk\n0 SysEx f0 01\\\n\t02 03 04 05 06 07 08\\\n"
+             "\t09 0a 0b 0c 0d 0e 0f\\\n\t10 11 12 f7 # 0.000000\nTrkEnd\n",
+             "", 0},
+        Case{"seconds_texts", "-e", one({0x60, 0xff, 0x01, 2, '#', '"', 0, 0xff, 0x2f, 0}),
+             "MFile 0 1 96\nMTrk\n96 Meta Text \"#\\\"\" # 0.500000\n"
+             "96 Meta TrkEnd # 0.500000\nTrkEnd\n",
+             "", 0},
+        Case{"seconds_damaged_text_before_it", "-e",
+             {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 9,
+              0x60, 0x90, 1, 1, 0},
+             "MFile 0 1 96\nMTrk\n96 On ch=1 n=1 v=1 # 0.500000\n", "in.mid: track 1, byte 27, tick 96: premature EOF\n", 1},
+        Case{"seconds_division_zero_no_comment", "-e", one({5, 0x90, 1, 1}, 0),
+             "MFile 0 1 0\nMTrk\n5 On ch=1 n=1 v=1\nTrkEnd\n", "", 0},
+        Case{"seconds_empty_input", "-e", {}, "", "", 0}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(Driver, UnknownFlag)
@@ -305,6 +359,11 @@ TEST(Driver, ReadsStandardInputFromPipeAndRedirection)
     r = sh("head -c 30 " + scratch(".mid") + " | " + Exe);
     EXPECT_EQ(r.err, "<stdin>: track 1, byte 30, tick 1: premature EOF\n");
     EXPECT_EQ(r.status, 1);
+    // -s reads all of a pipe before it prints.
+    writefile(scratch(".mid"), SecondsTwoTracks);
+    r = sh("cat " + scratch(".mid") + " | " + Exe + " -e");
+    EXPECT_EQ(r.out, SecondsTwoTracksOut);
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(Driver, WritesTheNamedOutputFile)
