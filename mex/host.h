@@ -24,7 +24,9 @@
 //     mxGetScalar gives it), host_real and host_imag (views of the real and
 //     imaginary parts; host_imag's p is null for a real array), host_stored
 //     (values a view holds: every element of a full array, the stored ones
-//     of a sparse array). Only double arrays have data.
+//     of a sparse array). Only double arrays have data. host_is_char and
+//     host_string(a, buf, size) read a character array as text (false
+//     when it is not one or does not fit in size bytes with its 0).
 //   Results, placed in slot `slot` < max(host_nout(h), 1): host_new_real and
 //     host_new_complex make a zero-filled m x n matrix; host_new_like makes
 //     an array like an argument (same class, shape, storage form, sparsity

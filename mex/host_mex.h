@@ -47,6 +47,12 @@ inline int host_ndims(host_arg a) { return static_cast<int>(mxGetNumberOfDimensi
 inline double host_scalar(host_arg a) { return mxGetScalar(a); }
 inline host_view host_real(host_arg a) { return {mxGetPr(a), 1}; }
 inline host_view host_imag(host_arg a) { return {mxGetPi(a), 1}; }
+inline bool host_is_char(host_arg a) { return mxIsChar(a); }
+// The text of a character array, or false when it does not fit `size`.
+inline bool host_string(host_arg a, char *buf, long long size)
+{
+    return mxIsChar(a) && mxGetString(a, buf, static_cast<mwSize>(size)) == 0;
+}
 
 inline long long host_stored(host_arg a)
 {

@@ -118,6 +118,18 @@ inline host_view host_imag(host_arg a)
     return a->im;
 }
 
+inline bool host_is_char(host_arg a) { return a->v.is_string(); }
+inline bool host_string(host_arg a, char *buf, long long size)
+{
+    if (!a->v.is_string())
+        return false;
+    const std::string s = a->v.string_value();
+    if (static_cast<long long>(s.size()) >= size)
+        return false;
+    std::memcpy(buf, s.c_str(), s.size() + 1);
+    return true;
+}
+
 inline long long host_stored(host_arg a)
 {
     if (a->v.issparse())

@@ -4,6 +4,7 @@
 #   cmake -DNAME=.. -DVERSION=.. -DDATE=.. -DMODULES=list -DSOURCES=list
 #         -DSOURCE_DIR=mex -DHELP_DIR=mex/help -DTEMPLATE_DIR=mex/package
 #         -DLICENSE=LICENSE -DDEMO=examples/chroma_demo.m -DWORK=dir -DOUT=file
+#         -DLIB_FILES=list
 #         -DCXXFLAGS=flags
 #         -P make_package.cmake
 # MODULES are the module names, SOURCES the source file of each (without
@@ -27,6 +28,11 @@ foreach(m IN LISTS MODULES)
   file(COPY ${HELP_DIR}/${m}.m DESTINATION ${root}/inst)
 endforeach()
 file(COPY ${DEMO} DESTINATION ${root}/inst)
+
+# lib: the MIDI reader that midi_notes compiles into itself (its source
+# includes ../lib/midifile.cpp, as in the source tree).
+file(MAKE_DIRECTORY ${root}/lib)
+file(COPY ${LIB_FILES} DESTINATION ${root}/lib)
 
 # src: the sources, the headers they include, and one make rule per module.
 file(GLOB headers ${SOURCE_DIR}/*.h)

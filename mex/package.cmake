@@ -16,6 +16,9 @@ set(MEX_PACKAGE_NAME midikit)
 set(MEX_PACKAGE_FILE ${CMAKE_BINARY_DIR}/mex/${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz
     CACHE INTERNAL "Octave package archive of the extension modules")
 set(MEX_PACKAGE_DATE 2026-12-22)
+# The MIDI reader's files, which midi_notes includes from ../lib.
+set(MEX_LIB_FILES ${PROJECT_SOURCE_DIR}/lib/midifile.cpp ${PROJECT_SOURCE_DIR}/lib/midifile.h
+    ${PROJECT_SOURCE_DIR}/lib/tempomap.h)
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
@@ -48,12 +51,12 @@ if(MEX_OCTAVE)
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             -DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             -DWORK=${CMAKE_BINARY_DIR}/mex/package -DOUT=${MEX_PACKAGE_FILE}
-            "-DCXXFLAGS=${MEX_CXXFLAGS}"
+            "-DCXXFLAGS=${MEX_CXXFLAGS}" "-DLIB_FILES=${MEX_LIB_FILES}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
             ${MEX_SOURCE_DIR}/modules.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
-            ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
+            ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES}
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"
     VERBATIM)
   add_custom_target(octave_package ALL DEPENDS ${MEX_PACKAGE_FILE})

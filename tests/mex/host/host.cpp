@@ -149,6 +149,16 @@ bool mxIsDouble(const mxArray *a) { return a->cls == mxDOUBLE_CLASS; }
 bool mxIsComplex(const mxArray *a) { return a->complex; }
 bool mxIsEmpty(const mxArray *a) { return a->m == 0 || a->n == 0; }
 mxClassID mxGetClassID(const mxArray *a) { return a->cls; }
+bool mxIsChar(const mxArray *a) { return a->cls == mxCHAR_CLASS; }
+int mxGetString(const mxArray *a, char *buf, mwSize size)
+{
+    if (a->cls != mxCHAR_CLASS || size <= 0)
+        return 1;
+    size_t n = a->text.size() < (size_t)size ? a->text.size() : (size_t)size - 1;
+    a->text.copy(buf, n);
+    buf[n] = '\0';
+    return n < a->text.size();
+}
 mwIndex *mxGetJc(const mxArray *a) { return a->sparse ? const_cast<mwIndex *>(a->jc.data()) : nullptr; }
 mwIndex *mxGetIr(const mxArray *a) { return a->sparse ? const_cast<mwIndex *>(a->ir.data()) : nullptr; }
 
@@ -260,6 +270,17 @@ mxArray *hostOfClass(mxClassID cls, mwSize m, mwSize n)
     a->m = m;
     a->n = n;
     a->cls = cls;
+    return adopt(a);
+}
+
+mxArray *hostString(const std::string &text)
+{
+    mxArray *a = new mxArray_tag;
+    a->m = 1;
+    a->n = (mwSize)text.size();
+    a->cls = mxCHAR_CLASS;
+    a->nodata = true;
+    a->text = text;
     return adopt(a);
 }
 

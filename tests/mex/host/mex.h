@@ -48,6 +48,8 @@ bool mxIsSparse(const mxArray *a);
 bool mxIsDouble(const mxArray *a);
 bool mxIsComplex(const mxArray *a);
 bool mxIsEmpty(const mxArray *a);
+bool mxIsChar(const mxArray *a);
+int mxGetString(const mxArray *a, char *buf, mwSize size);
 mxClassID mxGetClassID(const mxArray *a);
 mwIndex *mxGetJc(const mxArray *a);
 mwIndex *mxGetIr(const mxArray *a);
@@ -68,6 +70,7 @@ struct mxArray_tag {
     bool nodata = false;      // sizes only: mxGetPr/mxGetPi give null
     std::vector<double> re, im;
     std::vector<mwIndex> ir, jc;
+    std::string text;         // a character array's characters
 };
 
 // Array makers; every array lives until hostReset() (or mxDestroyArray).
@@ -80,6 +83,7 @@ mxArray *hostSparse(mwSize m, mwSize n, const std::vector<mwIndex> &jc,
                     const std::vector<double> &im = {});
 mxArray *hostOfClass(mxClassID cls, mwSize m, mwSize n);   // no readable data
 mxArray *hostSizesOnly(mwSize m, mwSize n);                // double, no data
+mxArray *hostString(const std::string &text);              // a 1 x N character array
 
 // How the host's "fft" answers.
 enum HostFftMode { FFT_OK, FFT_FAIL, FFT_REAL_ONLY, FFT_NO_REAL };

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: MIT
+// midi_notes: [N, T] = midi_notes(file) reads a Standard MIDI File with the
+// project's own reader and gives one row per note, [onset offset channel key
+// velocity track] with times in seconds from the start of the file, sorted
+// by onset, then track, then the order of the note-ons; T is the tempo map,
+// [tick seconds tempo track] per tempo in force (track 0: the whole file's).
+//
+// Pairing: a note-on with velocity 0 is a note-off; a note-off ends the
+// earliest sounding note of its key and channel in its track, and one with
+// no sounding note is ignored; notes still sounding when their track ends
+// end at the track's last event. Times follow the tempo map of the whole
+// file (lib/tempomap.h); in a format-2 file each track follows its own.
+//
+// The reader's fatal path (mferror) calls Mf_error and would then end the
+// process: here Mf_error throws, the reading stops, and the call ends with
+// the reader's message as an Octave error; the host session goes on.
+#include "host.h"
+
+// The reader, compiled into the module: a module is one source (modules.txt).
+#include "../lib/midifile.cpp"
+#include "../lib/tempomap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { IN_FILE, IN_COUNT };
+enum { OUT_N, OUT_T, OUT_COUNT };
+
+const char *const ErrInputs = "Exactly one input argument expected.";
+const char *const ErrOutputs = "At most two output arguments expected.";
+const char *const ErrFile = "FILE must be a file name (a character string).";
+const char *const ErrAlloc = "Unable to allocate space for output.";
+
+struct note {
+    tm_u64 on, off;
+    int chan, key, vel, track;
+    long long order;
+};
+
+struct sounding {
+    tm_u64 on;
+    int vel;
+    long long order;
+};
+
+// One read's state: the reader's hooks are process-wide, one file at a time.
+struct reading {
+    std::vector<unsigned char> bytes;
+    size_t pos = 0;
+    int format = 0, ntrks = 0, division = 0, track = 0, ended = 0;
+    bool header = false;
+    std::vector<note> notes;
+    std::vector<sounding> on[16][256]; // sounding notes by channel and key, oldest first
+    std::vector<std::vector<std::pair<tm_u64, tm_u64>>> tempos; // per track: tick, tempo
+    long long order = 0;
+};
+reading *R = nullptr;
+
+struct read_failure {
+    std::string text;
+};
+
+int mem_getc() { return R->pos < R->bytes.size() ? R->bytes[R->pos++] : -1; }
+
+void on_error(const char *msg)
+{
+    // After the last announced track the rest is garbage, as mididis says.
+    throw read_failure{R->header && R->ended >= R->ntrks ? "Garbage at end" : msg};
+}
+
+void on_header(int format, int ntrks, int division)
+{
+    R->header = true;
+    R->format = format;
+    R->ntrks = ntrks;
+    R->division = division;
+    if (format > 2)
+        throw read_failure{"Can't deal with format " + std::to_string(format) + " files"};
+}
+
+tm_u64 now() { return (tm_u64)(unsigned long)Mf_currtime; }
+
+void end_note(int chan, int key)
+{
+    std::vector<sounding> &q = R->on[chan & 15][key & 255];
+    if (q.empty())
+        return;
+    const sounding s = q.front();
+    q.erase(q.begin());
+    R->notes.push_back(note{s.on, now(), (chan & 15) + 1, key & 255, s.vel, R->track, s.order});
+}
+
+void on_start()
+{
+    R->track++;
+    R->tempos.emplace_back();
+}
+
+void on_end()
+{
+    R->ended++;
+    for (int c = 0; c < 16; c++)
+        for (int k = 0; k < 256; k++)
+            while (!R->on[c][k].empty())
+                end_note(c, k);
+}
+
+void on_noteon(int chan, int key, int vel)
+{
+    if (vel == 0) {
+        end_note(chan, key);
+        return;
+    }
+    R->on[chan & 15][key & 255].push_back(sounding{now(), vel, R->order++});
+}
+
+void on_noteoff(int chan, int key, int) { end_note(chan, key); }
+
+void on_tempo(long tempo) { R->tempos.back().push_back({now(), (tm_u64)tempo}); }
+
+// Reads the file into r; an empty string when it went well, else the reason.
+std::string read_file(const char *name, reading &r)
+{
+    errno = 0;
+    FILE *f = std::fopen(name, "rb");
+    if (f == nullptr)
+        return std::string("Cannot open '") + name + "': " + (errno ? std::strerror(errno) : "unknown error");
+    unsigned char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        r.bytes.insert(r.bytes.end(), buf, buf + n);
+    bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad)
+        return std::string("Cannot read '") + name + "'";
+    if (r.bytes.empty())
+        return std::string(name) + ": empty file, not a Standard MIDI File";
+
+    R = &r;
+    Mf_getc = mem_getc;
+    Mf_error = on_error;
+    Mf_header = on_header;
+    Mf_starttrack = on_start;
+    Mf_endtrack = on_end;
+    Mf_on = on_noteon;
+    Mf_off = on_noteoff;
+    Mf_tempo = on_tempo;
+    Mf_nomerge = 1;
+    std::string failure;
+    try {
+        mfread();
+    } catch (const read_failure &e) {
+        failure = std::string(name) + ": " + e.text;
+    }
+    R = nullptr;
+    // The reader stops quietly at the end of the input before a chunk's tag
+    // is complete: no header, or fewer tracks than the header announces.
+    if (failure.empty() && !r.header)
+        failure = std::string(name) + ": no MThd header, not a Standard MIDI File";
+    else if (failure.empty() && r.ended < r.ntrks)
+        failure = std::string(name) + ": premature EOF (the header announces " + std::to_string(r.ntrks) +
+                  " tracks, the file holds " + std::to_string(r.ended) + ")";
+    if (failure.empty()) {
+        tempo_map m;
+        if (!tempomap_init(m, r.division))
+            failure = std::string(name) + ": division " + std::to_string(r.division) +
+                      " gives ticks no length";
+    }
+    return failure;
+}
+
+void gateway(host_call &h)
+{
+    host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, 0, OUT_COUNT, ErrOutputs);
+    const host_arg a = host_in(h, IN_FILE);
+    char name[4096];
+    if (!host_is_char(a) || host_rows(a) > 1 || !host_string(a, name, sizeof name) || name[0] == '\0')
+        host_fail(h, ErrFile);
+
+    // Everything that owns memory ends before host_fail, which may not return
+    // through this frame.
+    char message[512] = "";
+    bool alloc_failed = false;
+    try {
+        reading r;
+        std::string failure = read_file(name, r);
+        if (!failure.empty()) {
+            std::snprintf(message, sizeof message, "%s", failure.c_str());
+        } else {
+            // The tempo maps: the whole file's, or each track's in format 2.
+            const bool per_track = r.format == 2;
+            std::vector<tempo_map> maps(per_track ? r.tempos.size() : 1);
+            for (size_t i = 0; i < maps.size(); i++) {
+                tempomap_init(maps[i], r.division);
+                for (size_t t = 0; t < r.tempos.size(); t++)
+                    if (!per_track || t == i)
+                        for (const auto &c : r.tempos[t])
+                            tempomap_add(maps[i], c.first, c.second);
+                tempomap_finish(maps[i]);
+            }
+            std::vector<note> &ns = r.notes;
+            // The order of the note-ons (track by track), then by onset
+            // time: the stable sort keeps that order among equal onsets.
+            std::sort(ns.begin(), ns.end(), [](const note &x, const note &y) { return x.order < y.order; });
+            std::vector<double> on(ns.size()), off(ns.size());
+            for (size_t i = 0; i < ns.size(); i++) {
+                const tempo_map &m = maps[per_track ? (size_t)ns[i].track - 1 : 0];
+                on[i] = tempomap_seconds(m, ns[i].on);
+                off[i] = tempomap_seconds(m, ns[i].off);
+            }
+            std::vector<size_t> idx(ns.size());
+            for (size_t i = 0; i < idx.size(); i++)
+                idx[i] = i;
+            std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) { return on[x] < on[y]; });
+
+            const long long n = (long long)ns.size();
+            host_out o;
+            if (!host_new_real(h, OUT_N, n, 6, &o)) {
+                alloc_failed = true;
+            } else {
+                for (long long i = 0; i < n; i++) {
+                    const note &x = ns[idx[(size_t)i]];
+                    o.p[i] = on[idx[(size_t)i]];
+                    o.p[n + i] = off[idx[(size_t)i]];
+                    o.p[2 * n + i] = x.chan;
+                    o.p[3 * n + i] = x.key;
+                    o.p[4 * n + i] = x.vel;
+                    o.p[5 * n + i] = x.track;
+                }
+            }
+            if (!alloc_failed && host_nout(h) > OUT_T) {
+                // Each map's changes, with the tempo of tick 0 first.
+                std::vector<double> rows;
+                const bool smpte = (r.division & 0x8000) != 0;
+                for (size_t i = 0; i < maps.size() && !smpte; i++) {
+                    const tempo_map &m = maps[i];
+                    const double track = per_track ? (double)(i + 1) : 0.0;
+                    if (m.changes.empty() || m.changes[0].tick != 0)
+                        rows.insert(rows.end(), {0.0, 0.0, 500000.0, track});
+                    for (const tempo_change &c : m.changes)
+                        rows.insert(rows.end(), {(double)c.tick, tempomap_seconds(m, c.tick),
+                                                 (double)c.tempo, track});
+                }
+                const long long k = (long long)rows.size() / 4;
+                host_out t;
+                if (!host_new_real(h, OUT_T, k, 4, &t)) {
+                    alloc_failed = true;
+                } else {
+                    for (long long i = 0; i < k; i++)
+                        for (int c = 0; c < 4; c++)
+                            t.p[c * k + i] = rows[(size_t)(4 * i + c)];
+                }
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        alloc_failed = true;
+    }
+    if (message[0] != '\0')
+        host_fail(h, message);
+    if (alloc_failed)
+        host_fail(h, ErrAlloc);
+}
+
+} // namespace
+
+HOST_MODULE(midi_notes, gateway)

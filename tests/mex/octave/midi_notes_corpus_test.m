@@ -1,0 +1,92 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
+## midi_notes against python3-mido on every file below the corpus folder:
+## the same notes, onsets and offsets within 1 microsecond. Each file is
+## sorted into one outcome: agree; both refuse (a damaged or non-MIDI file:
+## midi_notes raises an error and mido refuses it too); mido refuses what
+## midi_notes reads (a data byte above 127, or a key signature mido cannot
+## name); garbage at end (bytes after the tracks the header announces, such
+## as two files joined: midi_notes raises "Garbage at end", mido ignores
+## them); anything else is a disagreement and fails. Environment: MIDI_CORPUS_DIR
+## (the folder; unset or absent: nothing to compare, said so), PYTHON3 (a
+## Python with mido, default /usr/bin/python3), MIDO_SCRIPT (the reference).
+
+%!test
+%! dir = getenv ("MIDI_CORPUS_DIR");
+%! if (isempty (dir) || ! isfolder (dir))
+%!   printf ("corpus folder '%s' not set or absent: nothing compared\n", dir);
+%!   return;
+%! endif
+%! [~, list] = system (sprintf ("find '%s' -type f | LC_ALL=C sort", dir));
+%! files = strsplit (strtrim (list), "\n");
+%! py = getenv ("PYTHON3");
+%! if (isempty (py))
+%!   py = "/usr/bin/python3";
+%! endif
+%! out = tempname ();
+%! mkdir (out);
+%! args = sprintf (" '%s'", files{:});
+%! [st, msg] = system (sprintf ("'%s' '%s' '%s'%s", py, getenv ("MIDO_SCRIPT"), out, args));
+%! assert (st, 0, msg);
+%! counts = struct ("agree", 0, "both_refuse", 0, "mido_refuses", 0, "garbage", 0, "disagree", 0);
+%! worst = 0;
+%! for i = 1:numel (files)
+%!   ref = strsplit (strtrim (fileread (sprintf ("%s/%d.txt", out, i))), "\n");
+%!   try
+%!     N = midi_notes (files{i});
+%!     err = "";
+%!   catch e
+%!     err = e.message;
+%!   end_try_catch
+%!   name = files{i}(numel (dir) + 2:end);
+%!   if (strncmp (ref{1}, "refused", 7))
+%!     if (! isempty (err))
+%!       counts.both_refuse++;
+%!       printf ("both refuse    %s: %s; mido: %s\n", name, err, ref{1}(9:end));
+%!     elseif (! isempty (regexp (ref{1}, "data byte must be in range|KeySignatureError", "once")))
+%!       counts.mido_refuses++;
+%!       printf ("mido refuses   %s: a data byte above 127 or a key signature it cannot name (%s)\n",
+%!               name, ref{1}(9:end));
+%!     else
+%!       counts.disagree++;
+%!       printf ("DISAGREE       %s: mido refuses (%s), midi_notes reads it\n", name, ref{1}(9:end));
+%!     endif
+%!     continue;
+%!   endif
+%!   if (! isempty (regexp (err, ": Garbage at end$", "once")))
+%!     counts.garbage++;
+%!     printf ("garbage at end %s: bytes after the announced tracks, which mido ignores\n", name);
+%!     continue;
+%!   elseif (! isempty (err))
+%!     counts.disagree++;
+%!     printf ("DISAGREE       %s: midi_notes refuses (%s), mido reads it\n", name, err);
+%!     continue;
+%!   endif
+%!   M = zeros (numel (ref) - 1, 6);
+%!   for k = 2:numel (ref)
+%!     M(k-1,:) = sscanf (ref{k}, "%f")';
+%!   endfor
+%!   ## Notes as sets: by track, channel, key, velocity, onset.
+%!   A = sortrows (N, [6 3 4 5 1 2]);
+%!   B = sortrows (M, [6 3 4 5 1 2]);
+%!   if (! isequal (size (A), size (B)) || ! isequal (A(:,3:6), B(:,3:6)))
+%!     counts.disagree++;
+%!     printf ("DISAGREE       %s: %d notes, mido %d, or other keys\n", name, rows (A), rows (B));
+%!     continue;
+%!   endif
+%!   d = max ([0; abs(A(:,1:2)(:) - B(:,1:2)(:))]);
+%!   worst = max (worst, d);
+%!   if (d > 1e-6)
+%!     counts.disagree++;
+%!     printf ("DISAGREE       %s: times differ by %.3g s\n", name, d);
+%!   else
+%!     counts.agree++;
+%!   endif
+%! endfor
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (out, "s");
+%! printf ("midi_notes vs mido: %d agree, %d both refuse, %d mido refuses, %d garbage at end, %d disagree; largest time difference %.3g s\n",
+%!         counts.agree, counts.both_refuse, counts.mido_refuses, counts.garbage, counts.disagree, worst);
+%! assert (counts.disagree, 0);
+%! assert (counts.agree + counts.both_refuse + counts.mido_refuses + counts.garbage, numel (files));
