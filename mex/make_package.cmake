@@ -4,7 +4,7 @@
 #   cmake -DNAME=.. -DVERSION=.. -DDATE=.. -DMODULES=list -DSOURCES=list
 #         -DSOURCE_DIR=mex -DHELP_DIR=mex/help -DTEMPLATE_DIR=mex/package
 #         -DLICENSE=LICENSE -DDEMO=examples/chroma_demo.m -DWORK=dir -DOUT=file
-#         -DLIB_FILES=list
+#         -DLIB_FILES=list -DFUNCTION_FILES=list
 #         -DCXXFLAGS=flags
 #         -P make_package.cmake
 # MODULES are the module names, SOURCES the source file of each (without
@@ -21,13 +21,18 @@ set(index "${NAME} >> Audio and music analysis kernels\nExtension modules\n")
 foreach(m IN LISTS MODULES)
   string(APPEND index " ${m}\n")
 endforeach()
+string(APPEND index "Functions\n")
+foreach(f IN LISTS FUNCTION_FILES)
+  get_filename_component(n ${f} NAME_WE)
+  string(APPEND index " ${n}\n")
+endforeach()
 string(APPEND index "Demos\n chroma_demo\n")
 file(WRITE ${root}/INDEX "${index}")
 
 foreach(m IN LISTS MODULES)
   file(COPY ${HELP_DIR}/${m}.m DESTINATION ${root}/inst)
 endforeach()
-file(COPY ${DEMO} DESTINATION ${root}/inst)
+file(COPY ${DEMO} ${FUNCTION_FILES} DESTINATION ${root}/inst)
 
 # lib: the MIDI reader that midi_notes compiles into itself (its source
 # includes ../lib/midifile.cpp, as in the source tree).

@@ -22,6 +22,17 @@ set(MEX_LIB_FILES ${PROJECT_SOURCE_DIR}/lib/midifile.cpp ${PROJECT_SOURCE_DIR}/l
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# functions/NAME.m: functions written in Octave's language over the modules,
+# each with its help, self-tests and demo; installed and packed beside them.
+file(GLOB MEX_FUNCTION_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/functions/*.m)
+set(MEX_FUNCTIONS "")
+foreach(f IN LISTS MEX_FUNCTION_FILES)
+  get_filename_component(n ${f} NAME_WE)
+  list(APPEND MEX_FUNCTIONS ${n})
+endforeach()
+set(MEX_FUNCTIONS "${MEX_FUNCTIONS}" CACHE INTERNAL "Functions in Octave's language beside the modules")
+set(MEX_FUNCTION_DIR ${CMAKE_CURRENT_SOURCE_DIR}/functions CACHE INTERNAL "Their folder")
+
 get_property(_mex_modules GLOBAL PROPERTY MEX_MODULES)
 set(_mex_help "")
 set(_mex_sources "")
@@ -35,7 +46,7 @@ foreach(m IN LISTS _mex_modules)
 endforeach()
 
 if(MEX_OCTAVE)
-  install(FILES ${_mex_help} DESTINATION ${CMAKE_INSTALL_LIBDIR}/midikit/mex)
+  install(FILES ${_mex_help} ${MEX_FUNCTION_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/midikit/mex)
 
   file(GLOB _mex_headers CONFIGURE_DEPENDS ${MEX_SOURCE_DIR}/*.h)
   list(TRANSFORM _mex_sources PREPEND ${MEX_SOURCE_DIR}/ OUTPUT_VARIABLE _mex_source_files)
@@ -52,11 +63,12 @@ if(MEX_OCTAVE)
             -DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             -DWORK=${CMAKE_BINARY_DIR}/mex/package -DOUT=${MEX_PACKAGE_FILE}
             "-DCXXFLAGS=${MEX_CXXFLAGS}" "-DLIB_FILES=${MEX_LIB_FILES}"
+            "-DFUNCTION_FILES=${MEX_FUNCTION_FILES}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
             ${MEX_SOURCE_DIR}/modules.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
-            ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES}
+            ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES} ${MEX_FUNCTION_FILES}
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"
     VERBATIM)
   add_custom_target(octave_package ALL DEPENDS ${MEX_PACKAGE_FILE})

@@ -2,7 +2,7 @@
 # Installs the build tree into an empty prefix and checks that the programs,
 # manual pages and examples land where a Unix user looks for them. Run as:
 #   cmake -DBUILD=dir -DPREFIX=dir -DBINDIR=bin -DFILES=list
-#         [-DMEXDIR=dir -DOCTAVE=octave-cli [-DMODULES=a,b -DHELPCHECK=dir]]
+#         [-DMEXDIR=dir -DOCTAVE=octave-cli [-DMODULES=a,b -DFUNCTIONS=c,d -DHELPCHECK=dir]]
 #         [-DDATADIR=share -DEXAMPLE=file] -P check_install.cmake
 # FILES, BINDIR and MEXDIR are paths relative to the prefix; HELPCHECK is the
 # folder of check_help.m, run on the installed MODULES.
@@ -51,8 +51,9 @@ endif()
 # Each module's help, self-tests and demo, read from the installed folder.
 if(MEXDIR AND OCTAVE AND HELPCHECK)
   string(REPLACE "," "','" names "${MODULES}")
+  string(REPLACE "," "','" functions "${FUNCTIONS}")
   execute_process(COMMAND ${OCTAVE} --no-gui --norc --quiet --no-history --eval
-                  "addpath('${PREFIX}/${MEXDIR}'); addpath('${HELPCHECK}'); check_help({'${names}'})"
+                  "addpath('${PREFIX}/${MEXDIR}'); addpath('${HELPCHECK}'); check_help({'${names}'}, {'${functions}'})"
                   WORKING_DIRECTORY ${PREFIX}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message("${out}")

@@ -4,12 +4,20 @@
 % beside it and opens with the help text (the first comment block is all
 % MATLAB shows); help shows the call form from texinfo; lookfor finds the
 % first sentence; test NAME passes every block; demo NAME runs. Ends
-% octave-cli with status 0 when every module passes, 1 otherwise.
-function check_help (names)
+% octave-cli with status 0 when every module passes, 1 otherwise. The
+% functions (written in Octave's language) get the same checks but the
+% first two: each is its own help file.
+function check_help (names, functions)
   status = 1;
+  if (nargin < 2)
+    functions = {};
+  end
   try
     for i = 1:numel (names)
-      check_one (names{i});
+      check_one (names{i}, true);
+    end
+    for i = 1:numel (functions)
+      check_one (functions{i}, false);
     end
     status = 0;
   catch err
@@ -18,10 +26,10 @@ function check_help (names)
   exit (status);
 end
 
-function check_one (name)
+function check_one (name, compiled)
   where = which (name);
   [dir, ~, ext] = fileparts (where);
-  if (! any (strcmp (ext, {".mex", ".oct"})))
+  if (compiled && ! any (strcmp (ext, {".mex", ".oct"})))
     error ("%s: the compiled module is not what runs (%s)", name, where);
   end
   file = fullfile (dir, [name ".m"]);
@@ -63,7 +71,10 @@ end
 function word = lookfor_word (name)
   words = struct ("instfreq_kernel", "spectrogram", "pitchtrack_kernel", "pitch candidates",
                   "chroma_kernel", "chromagram", "boxoverlap_kernel", "rectangles",
-                  "unitsum_kernel", "sum to one", "rowscale_kernel", "every row");
+                  "unitsum_kernel", "sum to one", "rowscale_kernel", "every row",
+                  "midi_notes", "MIDI file", "instfreq_spectrogram", "spectrogram",
+                  "audio_chromagram", "chromagram", "pitch_track", "pitch track",
+                  "chroma_picture", "picture", "chroma_mask", "partials");
   if (isfield (words, name))
     word = words.(name);
   else

@@ -5,7 +5,7 @@
 # every module with check_help.m, runs chroma_demo, and compares the
 # installed COPYING with the licence. Run as:
 #   cmake -DARCHIVE=file -DNAME=midikit -DWORK=dir -DOCTAVE=octave-cli
-#         -DMODULES=a,b,c -DSUPPORT=dir -DLICENSE=file -P check_pkg.cmake
+#         -DMODULES=a,b,c -DFUNCTIONS=d,e -DSUPPORT=dir -DLICENSE=file -P check_pkg.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(octave ${CMAKE_COMMAND} -E env HOME=${WORK} ${OCTAVE} --no-gui --norc --quiet --no-history --eval)
@@ -18,7 +18,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 string(REPLACE "," "','" names "${MODULES}")
-execute_process(COMMAND ${octave} "${setup} pkg load ${NAME}; addpath('${SUPPORT}'); check_help({'${names}'})"
+string(REPLACE "," "','" functions "${FUNCTIONS}")
+execute_process(COMMAND ${octave} "${setup} pkg load ${NAME}; addpath('${SUPPORT}'); check_help({'${names}'}, {'${functions}'})"
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
 if(NOT rc EQUAL 0)
