@@ -1,0 +1,186 @@
+% -*- texinfo -*-
+% @deftypefn  {} {[@var{f0}, @var{t}, @var{score}] =} pitch_track (@var{x}, @var{SR})
+% @deftypefnx {} {[@var{f0}, @var{t}, @var{score}] =} pitch_track (@var{x}, @var{SR}, @var{name}, @var{value}, @dots{})
+% Pitch track of a monophonic signal: one frequency per frame, NaN where nothing is voiced.
+%
+% @var{x} is the signal (a vector, or one channel per column with the
+% @qcode{"channel"} option), @var{SR} its sample rate in Hz.  The signal's
+% instantaneous-frequency spectrogram (@code{instfreq_spectrogram}) goes to
+% @code{pitchtrack_kernel}, which gives the frequency and magnitude of every
+% partial it finds in each frame: the candidates.  The strongest candidate
+% alone is often not the fundamental (on violin and harpsichord sounds it is
+% the second harmonic in about a fifth of the frames), so each frame is
+% picked by this rule:
+% @enumerate
+% @item Every candidate inside the @qcode{"range"} whose magnitude is at
+% least a tenth of the frame's strongest is a possible fundamental p.
+% @item Its harmonic sum is the total magnitude of the frame's candidates
+% that lie within @qcode{"tolerance"} cents of a whole multiple h p,
+% h = 1 to @qcode{"harmonics"}: the fundamental collects all its partials,
+% its second harmonic only the even ones.
+% @item The pick is the possible fundamental with the largest sum, except
+% that it may not jump an octave (up or down, within 100 cents) from the
+% previous frame's pitch without cause: when a candidate inside the range,
+% however weak, lies within 100 cents of the previous pitch and its sum is
+% at least @qcode{"guard"} times the largest, it is kept instead.
+% @item A frame is voiced when its pick's sum is at least @qcode{"voicing"}
+% times the largest sum of the whole signal; other frames get NaN.
+% @end enumerate
+%
+% Options (name, value pairs):
+% @table @asis
+% @item "window", "hop"
+% window and hop in samples (default 2048 and 256)
+% @item "range"
+% lowest and highest fundamental in Hz (default [60 2000])
+% @item "harmonics"
+% harmonics summed (default 8)
+% @item "tolerance"
+% cents between a candidate and a multiple (default 50)
+% @item "guard"
+% octave-jump guard, 0 to switch it off (default 0.8)
+% @item "voicing"
+% share of the largest sum that a voiced frame needs (default 0.02)
+% @item "channel"
+% the column of @var{x} to analyse
+% @end table
+%
+% @var{f0} (1 x F) is the pitch in Hz (the frequency @code{pitchtrack_kernel}
+% gives the picked candidate), @var{t} (1 x F) the time of each frame's
+% centre in seconds, @var{score} (1 x F) the pick's harmonic sum (0 where a
+% frame has no candidate).
+%
+% Example: the track as MIDI keys.
+% @example
+% [f0, t] = pitch_track (x, SR);
+% key = 69 + 12 * log2 (f0 / 440);
+% @end example
+% @seealso{pitchtrack_kernel, instfreq_spectrogram, chroma_picture}
+% @end deftypefn
+
+% SPDX-License-Identifier: MIT
+function [f0, t, score] = pitch_track (x, SR, varargin)
+  if (nargin < 2 || mod (numel (varargin), 2) != 0)
+    print_usage ();
+  endif
+  o = struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 8,
+              "tolerance", 50, "guard", 0.8, "voicing", 0.02, "channel", []);
+  for i = 1:2:numel (varargin)
+    name = lower (varargin{i});
+    if (! ischar (name) || ! isfield (o, name))
+      error ("pitch_track: unknown option '%s'", num2str (varargin{i}));
+    endif
+    o.(name) = varargin{i+1};
+  endfor
+  lo = o.range(1);
+  hi = o.range(2);
+  if (! (lo > 0 && hi > lo))
+    error ("pitch_track: \"range\" must be [LOW HIGH] with 0 < LOW < HIGH");
+  endif
+  W = o.window;
+  top = max (4000, 2 * hi);                  % partials above this do not matter
+  K = min (floor (W / 2) + 1, ceil ((top + 1000) * W / SR) + 1);
+  if (isempty (o.channel))
+    [I, S, t] = instfreq_spectrogram (x, W, o.hop, SR, K);
+  else
+    [I, S, t] = instfreq_spectrogram (x, W, o.hop, SR, K, o.channel);
+  endif
+  [P, G] = pitchtrack_kernel (I, S, SR / W, 0.9 * lo, lo, top, top + 1000);
+  clear I S;
+
+  F = columns (P);
+  f0 = NaN (1, F);
+  score = zeros (1, F);
+  tol = o.tolerance / 1200;
+  prev = NaN;
+  for j = 1:F
+    k = find (G(:,j) > 0);
+    if (isempty (k))
+      prev = NaN;
+      continue;
+    endif
+    p = P(k,j);
+    g = G(k,j);
+    inside = p >= lo & p <= hi;
+    ok = inside & g >= 0.1 * max (g);
+    if (! any (ok))
+      prev = NaN;
+      continue;
+    endif
+    c = p(inside);
+    % ratio(i, m): candidate i over the candidate m inside the range.
+    ratio = p ./ c';
+    h = round (ratio);
+    near = h >= 1 & h <= o.harmonics & abs (log2 (ratio ./ max (h, 1))) < tol;
+    sums = g' * near;
+    possible = find (ok(inside));
+    [best, m] = max (sums(possible));
+    m = possible(m);
+    if (o.guard > 0 && ! isnan (prev) && abs (abs (log2 (c(m) / prev)) - 1) < 100 / 1200)
+      stay = find (abs (log2 (c / prev)) < 100 / 1200 & sums' >= o.guard * best);
+      if (! isempty (stay))
+        [~, s] = max (sums(stay));
+        m = stay(s);
+      endif
+    endif
+    f0(j) = c(m);
+    score(j) = sums(m);
+    prev = c(m);
+  endfor
+  f0(score < o.voicing * max ([score 0]) | score == 0) = NaN;
+endfunction
+
+%!function x = tone (f, amps, SR, n)
+%!  x = zeros (n, 1);
+%!  for h = 1:numel (amps)
+%!    x += amps(h) * sin (2 * pi * h * f * (0:n-1)' / SR);
+%!  endfor
+%!endfunction
+
+%!test
+%! ## A tone whose second harmonic is the strongest partial: the pick is
+%! ## the fundamental, not the strongest candidate.
+%! SR = 22050;
+%! x = tone (220, [0.3 1 0.5 0.4 0.3], SR, SR);
+%! [f0, t] = pitch_track (x, SR);
+%! assert (numel (f0), numel (t));
+%! assert (median (f0), 220, 220 * (2 ^ (10/1200) - 1));
+%! [P, G] = pitchtrack_kernel (instfreq_spectrogram (x, 2048, 256, SR), ...
+%!                            nthargout (2, @instfreq_spectrogram, x, 2048, 256, SR), ...
+%!                            SR / 2048, 54, 60, 4000, 5000);
+%! [~, k] = max (G);
+%! assert (median (P(sub2ind (size (P), k, 1:columns (P)))), 440, 5);
+
+%!test
+%! ## Silence is unvoiced; a rest between two notes too.
+%! SR = 22050;
+%! x = [tone(330, [1 0.5 0.3], SR, SR/2); zeros(SR/2, 1); tone(440, [1 0.5 0.3], SR, SR/2)];
+%! [f0, t] = pitch_track (x, SR);
+%! assert (all (isnan (f0(t > 0.6 & t < 0.9))));
+%! assert (median (f0(t > 0.1 & t < 0.4)), 330, 2);
+%! assert (median (f0(t > 1.1 & t < 1.4)), 440, 2);
+%! assert (all (isnan (pitch_track (zeros (SR, 1), SR))));
+
+%!test
+%! ## The octave-jump guard: a frame or two where the fundamental fades
+%! ## keeps the pitch; without the guard it jumps to the octave.
+%! SR = 22050; n = SR;
+%! x = tone (200, [1 1 0.2 0.6], SR, n);
+%! tt = (0:n-1)' / SR;
+%! dip = 0.5 * (1 - cos (2 * pi * min (max ((tt - 0.4) / 0.2, 0), 1)));
+%! x -= dip .* (0.97 * sin (2 * pi * 200 * tt) + 0.2 * sin (2 * pi * 600 * tt));
+%! [f0, t] = pitch_track (x, SR);
+%! g0 = pitch_track (x, SR, "guard", 0);
+%! assert (all (abs (f0(! isnan (f0)) - 200) < 3));
+%! assert (any (abs (g0 - 400) < 5));
+
+%!error <unknown option 'speed'> pitch_track (zeros (4096, 1), 8000, "speed", 1)
+%!error <"range" must be> pitch_track (zeros (4096, 1), 8000, "range", [100 50])
+
+%!demo
+%! ## A glide from 200 to 300 Hz with its second harmonic strongest.
+%! SR = 22050; n = (0:SR-1)'; f = 200 + 100 * n / SR;
+%! ph = 2 * pi * cumsum (f) / SR;
+%! x = 0.4 * sin (ph) + sin (2 * ph) + 0.3 * sin (3 * ph);
+%! [f0, t] = pitch_track (x, SR);
+%! printf ("%.2f s: %.1f Hz\n", [t(1:10:end); f0(1:10:end)]);
