@@ -3,7 +3,7 @@
 # and packs it into OUT. Run by the octave_package target as:
 #   cmake -DNAME=.. -DVERSION=.. -DDATE=.. -DMODULES=list -DSOURCES=list
 #         -DSOURCE_DIR=mex -DHELP_DIR=mex/help -DTEMPLATE_DIR=mex/package
-#         -DLICENSE=LICENSE -DDEMO=examples/chroma_demo.m -DWORK=dir -DOUT=file
+#         -DLICENSE=LICENSE -DDEMO=list (the demo scripts) -DWORK=dir -DOUT=file
 #         -DLIB_FILES=list -DFUNCTION_FILES=list
 #         -DCXXFLAGS=flags
 #         -P make_package.cmake
@@ -26,7 +26,11 @@ foreach(f IN LISTS FUNCTION_FILES)
   get_filename_component(n ${f} NAME_WE)
   string(APPEND index " ${n}\n")
 endforeach()
-string(APPEND index "Demos\n chroma_demo\n")
+string(APPEND index "Demos\n")
+foreach(d IN LISTS DEMO)
+  get_filename_component(n ${d} NAME_WE)
+  string(APPEND index " ${n}\n")
+endforeach()
 file(WRITE ${root}/INDEX "${index}")
 
 foreach(m IN LISTS MODULES)

@@ -4,7 +4,8 @@
 #  - help/NAME.m, the help text and self-tests of module NAME, installed
 #    beside the module: help, lookfor, test and demo read it, calls still run
 #    the compiled module. Every module must have one.
-#  - examples/chroma_demo.m, installed with the example notation files.
+#  - examples/chroma_demo.m and midi_chroma_example.m, installed with the
+#    example notation files.
 #  - target octave_package: ${MEX_PACKAGE_FILE}, an archive for Octave's
 #    `pkg install` (DESCRIPTION, COPYING, INDEX, inst/ with the help files and
 #    the demo, src/ with the module sources and a Makefile that compiles them
@@ -20,7 +21,8 @@ set(MEX_PACKAGE_DATE 2026-12-22)
 set(MEX_LIB_FILES ${PROJECT_SOURCE_DIR}/lib/midifile.cpp ${PROJECT_SOURCE_DIR}/lib/midifile.h
     ${PROJECT_SOURCE_DIR}/lib/tempomap.h)
 
-install(FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # functions/NAME.m: functions written in Octave's language over the modules,
 # each with its help, self-tests and demo; installed and packed beside them.
@@ -60,7 +62,7 @@ if(MEX_OCTAVE)
             -DSOURCE_DIR=${MEX_SOURCE_DIR} -DHELP_DIR=${MEX_HELP_DIR}
             -DTEMPLATE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/package
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-            -DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
+            "-DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m;${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m"
             -DWORK=${CMAKE_BINARY_DIR}/mex/package -DOUT=${MEX_PACKAGE_FILE}
             "-DCXXFLAGS=${MEX_CXXFLAGS}" "-DLIB_FILES=${MEX_LIB_FILES}"
             "-DFUNCTION_FILES=${MEX_FUNCTION_FILES}"
@@ -68,6 +70,7 @@ if(MEX_OCTAVE)
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
             ${MEX_SOURCE_DIR}/modules.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
+            ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
             ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES} ${MEX_FUNCTION_FILES}
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"
     VERBATIM)
