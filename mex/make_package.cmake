@@ -4,7 +4,7 @@
 #   cmake -DNAME=.. -DVERSION=.. -DDATE=.. -DMODULES=list -DSOURCES=list
 #         -DSOURCE_DIR=mex -DHELP_DIR=mex/help -DTEMPLATE_DIR=mex/package
 #         -DLICENSE=LICENSE -DDEMO=list (the demo scripts) -DWORK=dir -DOUT=file
-#         -DLIB_FILES=list -DFUNCTION_FILES=list
+#         -DLIB_FILES=list -DFUNCTION_FILES=list -DFUNCTION_PRIVATE=list
 #         -DCXXFLAGS=flags
 #         -P make_package.cmake
 # MODULES are the module names, SOURCES the source file of each (without
@@ -37,6 +37,7 @@ foreach(m IN LISTS MODULES)
   file(COPY ${HELP_DIR}/${m}.m DESTINATION ${root}/inst)
 endforeach()
 file(COPY ${DEMO} ${FUNCTION_FILES} DESTINATION ${root}/inst)
+file(COPY ${FUNCTION_PRIVATE} DESTINATION ${root}/inst/private)
 
 # lib: the MIDI reader that midi_notes compiles into itself (its source
 # includes ../lib/midifile.cpp, as in the source tree).

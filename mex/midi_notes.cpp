@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ struct reading {
     std::vector<sounding> on[16][256]; // sounding notes by channel and key, oldest first
     std::vector<std::vector<std::pair<tm_u64, tm_u64>>> tempos; // per track: tick, tempo
     long long order = 0;
+    long long sounding_now = 0; // notes begun and not yet ended
 };
 reading *R = nullptr;
 
@@ -92,6 +94,7 @@ void end_note(int chan, int key)
         return;
     const sounding s = q.front();
     q.erase(q.begin());
+    R->sounding_now--;
     R->notes.push_back(note{s.on, now(), (chan & 15) + 1, key & 255, s.vel, R->track, s.order});
 }
 
@@ -104,7 +107,7 @@ void on_start()
 void on_end()
 {
     R->ended++;
-    for (int c = 0; c < 16; c++)
+    for (int c = 0; c < 16 && R->sounding_now > 0; c++)
         for (int k = 0; k < 256; k++)
             while (!R->on[c][k].empty())
                 end_note(c, k);
@@ -117,6 +120,7 @@ void on_noteon(int chan, int key, int vel)
         return;
     }
     R->on[chan & 15][key & 255].push_back(sounding{now(), vel, R->order++});
+    R->sounding_now++;
 }
 
 void on_noteoff(int chan, int key, int) { end_note(chan, key); }
@@ -187,7 +191,8 @@ void gateway(host_call &h)
     char message[512] = "";
     bool alloc_failed = false;
     try {
-        reading r;
+        std::unique_ptr<reading> held(new reading); // large: not on the stack
+        reading &r = *held;
         std::string failure = read_file(name, r);
         if (!failure.empty()) {
             std::snprintf(message, sizeof message, "%s", failure.c_str());

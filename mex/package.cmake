@@ -34,6 +34,8 @@ foreach(f IN LISTS MEX_FUNCTION_FILES)
 endforeach()
 set(MEX_FUNCTIONS "${MEX_FUNCTIONS}" CACHE INTERNAL "Functions in Octave's language beside the modules")
 set(MEX_FUNCTION_DIR ${CMAKE_CURRENT_SOURCE_DIR}/functions CACHE INTERNAL "Their folder")
+# functions/private: helpers only those functions call.
+file(GLOB MEX_FUNCTION_PRIVATE CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/functions/private/*.m)
 
 get_property(_mex_modules GLOBAL PROPERTY MEX_MODULES)
 set(_mex_help "")
@@ -49,6 +51,7 @@ endforeach()
 
 if(MEX_OCTAVE)
   install(FILES ${_mex_help} ${MEX_FUNCTION_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/midikit/mex)
+  install(FILES ${MEX_FUNCTION_PRIVATE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/midikit/mex/private)
 
   file(GLOB _mex_headers CONFIGURE_DEPENDS ${MEX_SOURCE_DIR}/*.h)
   list(TRANSFORM _mex_sources PREPEND ${MEX_SOURCE_DIR}/ OUTPUT_VARIABLE _mex_source_files)
@@ -65,13 +68,13 @@ if(MEX_OCTAVE)
             "-DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m;${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m"
             -DWORK=${CMAKE_BINARY_DIR}/mex/package -DOUT=${MEX_PACKAGE_FILE}
             "-DCXXFLAGS=${MEX_CXXFLAGS}" "-DLIB_FILES=${MEX_LIB_FILES}"
-            "-DFUNCTION_FILES=${MEX_FUNCTION_FILES}"
+            "-DFUNCTION_FILES=${MEX_FUNCTION_FILES}" "-DFUNCTION_PRIVATE=${MEX_FUNCTION_PRIVATE}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
             ${MEX_SOURCE_DIR}/modules.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
-            ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES} ${MEX_FUNCTION_FILES}
+            ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES} ${MEX_FUNCTION_FILES} ${MEX_FUNCTION_PRIVATE}
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"
     VERBATIM)
   add_custom_target(octave_package ALL DEPENDS ${MEX_PACKAGE_FILE})

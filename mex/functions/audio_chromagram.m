@@ -46,21 +46,11 @@
 
 % SPDX-License-Identifier: MIT
 function [C, offset, t] = audio_chromagram (x, SR, varargin)
-  if (nargin < 2 || mod (numel (varargin), 2) != 0)
+  if (nargin < 2)
     print_usage ();
   endif
-  o = struct ("window", 2048, "hop", 256, "mask", true, "start", "A", "normalize", false,
-              "offset", [], "channel", []);
-  for i = 1:2:numel (varargin)
-    name = lower (varargin{i});
-    if (! ischar (name) || ! isfield (o, name))
-      error ("audio_chromagram: unknown option '%s'", num2str (varargin{i}));
-    endif
-    o.(name) = varargin{i+1};
-  endfor
-  if (! any (strcmpi (o.start, {"A", "C"})))
-    error ("audio_chromagram: \"start\" must be \"A\" or \"C\"");
-  endif
+  o = options_of ("audio_chromagram", struct ("window", 2048, "hop", 256, "mask", true, "start", "A",
+                  "normalize", false, "offset", [], "channel", []), varargin);
   W = o.window;
   if (isempty (o.channel))
     [I, S, t] = instfreq_spectrogram (x, W, o.hop, SR, floor (W / 2) + 1);

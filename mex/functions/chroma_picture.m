@@ -54,25 +54,13 @@ function h = chroma_picture (C, t, varargin)
     [f0, tf0] = deal (varargin{1:2});
     varargin(1:2) = [];
   endif
-  if (mod (numel (varargin), 2) != 0)
-    print_usage ();
-  endif
-  o = struct ("notes", [], "shift", 0, "start", "A", "title", "Chromagram", "file", "");
-  for i = 1:2:numel (varargin)
-    name = lower (varargin{i});
-    if (! ischar (name) || ! isfield (o, name))
-      error ("chroma_picture: unknown option '%s'", num2str (varargin{i}));
-    endif
-    o.(name) = varargin{i+1};
-  endfor
+  o = options_of ("chroma_picture", struct ("notes", [], "shift", 0, "start", "A", "title", "Chromagram",
+                  "file", ""), varargin);
   if (rows (C) != 12 || columns (C) != numel (t))
     error ("chroma_picture: C must be 12 x F with one time in T per column");
   endif
   if (numel (f0) != numel (tf0))
     error ("chroma_picture: F0 and TF0 must have one element each per frame");
-  endif
-  if (! any (strcmpi (o.start, {"A", "C"})))
-    error ("chroma_picture: \"start\" must be \"A\" or \"C\"");
   endif
   if (strcmpi (o.start, "A"))
     C = C([4:12, 1:3], :);            % rows from C

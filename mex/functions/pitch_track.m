@@ -60,18 +60,11 @@
 
 % SPDX-License-Identifier: MIT
 function [f0, t, score] = pitch_track (x, SR, varargin)
-  if (nargin < 2 || mod (numel (varargin), 2) != 0)
+  if (nargin < 2)
     print_usage ();
   endif
-  o = struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 8,
-              "tolerance", 50, "guard", 0.8, "voicing", 0.02, "channel", []);
-  for i = 1:2:numel (varargin)
-    name = lower (varargin{i});
-    if (! ischar (name) || ! isfield (o, name))
-      error ("pitch_track: unknown option '%s'", num2str (varargin{i}));
-    endif
-    o.(name) = varargin{i+1};
-  endfor
+  o = options_of ("pitch_track", struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 8,
+                  "tolerance", 50, "guard", 0.8, "voicing", 0.02, "channel", []), varargin);
   lo = o.range(1);
   hi = o.range(2);
   if (! (lo > 0 && hi > lo))
