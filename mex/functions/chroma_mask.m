@@ -6,7 +6,7 @@
 % instantaneous-frequency spectrogram.  @var{keep} (K x F, logical) is true
 % for a bin whose magnitude is at least 1/100 (-40 dB) of the strongest bin
 % of its own frame and above an absolute floor for silence (1e-4, -80 dB
-% below a full-scale sinusoid), and whose frequency lies inside 50 Hz to
+% below a full-scale sinusoid), and whose frequency lies between 50 Hz and
 % 5 kHz.  @code{I .* keep} is what @code{audio_chromagram} gives
 % @code{chroma_kernel}: without the mask, the leakage and noise bins that
 % nearly every bin of real audio is pull the tuning estimate away.
@@ -20,7 +20,7 @@ function keep = chroma_mask (I, A)
   RELATIVE = 0.01;        % of the strongest bin of the frame
   FLOOR = 1e-4;           % silence
   BAND = [50 5000];       % Hz
-  keep = A >= RELATIVE * max (A, [], 1) & A > FLOOR & I >= BAND(1) & I <= BAND(2);
+  keep = A >= RELATIVE * max (A, [], 1) & A > FLOOR & I > BAND(1) & I < BAND(2);
 endfunction
 
 %!test
