@@ -24,7 +24,8 @@ std::string write_file(const Bytes &b)
 {
     std::string name = "midi_notes_test_" + std::to_string(getpid()) + ".mid";
     FILE *f = std::fopen(name.c_str(), "wb");
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty())
+        std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
     return name;
 }
