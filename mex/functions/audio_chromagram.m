@@ -32,9 +32,9 @@
 % @end table
 %
 % @var{C} is 12 x F; @var{offset} the tuning offset in semitones (0 is in
-% tune with A = 440 Hz; the earlier interface of @code{chroma_kernel},
-% which returns none, gives NaN); @var{t} (1 x F) the time of each frame's
-% centre in seconds.
+% tune with A = 440 Hz; with the earlier interface of @code{chroma_kernel},
+% which has none, NaN, and the @qcode{"offset"} option is refused);
+% @var{t} (1 x F) the time of each frame's centre in seconds.
 %
 % Example: the pitch class that dominates each frame, counted from C.
 % @example
@@ -73,7 +73,8 @@ function [C, offset, t] = audio_chromagram (x, SR, varargin)
   endif
 endfunction
 
-## The earlier interface of chroma_kernel returns no offset and takes none.
+## The earlier interface of chroma_kernel returns no offset and takes none:
+## its own messages tell it. A given offset cannot be honoured there.
 function [C, offset] = chroma_call (I, A, given)
   offset = NaN;
   try
@@ -83,8 +84,11 @@ function [C, offset] = chroma_call (I, A, given)
       [C, offset] = chroma_kernel (I, A, 12, given);
     endif
   catch err
-    if (isempty (regexp (err.message, "argument", "once")))
+    if (isempty (regexp (err.message, "Exactly one output required|Wrong number of inputs", "once")))
       rethrow (err);
+    endif
+    if (! isempty (given))
+      error ("audio_chromagram: the chroma_kernel of this build (the earlier interface) takes no \"offset\"");
     endif
     C = chroma_kernel (I, A, 12);
   end_try_catch
@@ -117,6 +121,17 @@ endfunction
 %! assert (share (C0) < share (C1));
 %! ## Silence has no weight anywhere.
 %! assert (all (audio_chromagram (zeros (SR, 1), SR)(:) == 0));
+
+%!test
+%! ## A given offset is used as it is (the earlier interface refuses it).
+%! SR = 8000; x = sin (2*pi*440*(0:SR-1)'/SR);
+%! [~, est] = audio_chromagram (x, SR);
+%! if (isnan (est))
+%!   fail ('audio_chromagram (x, SR, "offset", 0.25)', "takes no");
+%! else
+%!   [~, o] = audio_chromagram (x, SR, "offset", 0.25);
+%!   assert (o, 0.25);
+%! endif
 
 %!error <unknown option 'colour'> audio_chromagram (zeros (4096, 1), 8000, "colour", 1)
 %!error <must be "A" or "C"> audio_chromagram (zeros (4096, 1), 8000, "start", "D")
