@@ -32,7 +32,7 @@
 % second times ticks per frame (a frame rate of 29 is 29.97 frames per
 % second, drop frame) and no tempo.  In a format-2 file each track is a
 % sequence of its own and follows only its own tempo changes.
-% @code{mididis -s} prints the same times in its text.
+% @code{mididis -e} prints the same times in its text.
 %
 % @var{T} is the tempo map, one row per tempo in force, with four columns:
 % the tick where it starts, its time in seconds, the tempo in microseconds
