@@ -7,10 +7,11 @@
 // before the first line is printed: the input is read into memory, a first
 // pass of the reader collects the tempo map, and the printing pass reads the
 // same bytes through a stream over that memory, so that the printer's input
-// and its reports work as for a file. A first pass that meets damage stops quietly with the tempo
-// changes before it; the printing pass then reports the damage where it is,
-// after the text before it, as without -s. In a format-2 file every track
-// is a sequence of its own and follows only its own tempo changes.
+// and its reports work as for a file. A first pass that meets damage stops
+// quietly with the tempo changes before it; the printing pass then reports
+// the damage where it is, after the text before it, as without -e. In a
+// format-2 file every track is a sequence of its own and follows only its
+// own tempo changes.
 #include "seconds.h"
 
 #include <cerrno>
