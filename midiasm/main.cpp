@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "cmdline.h"
 #include "crack.h"
@@ -28,9 +29,10 @@ static const char Usage[] =
 int main(int argc, char **argv)
 {
     stdfds_open();
-    int names = options_end(argc, argv, "midiasm", Usage);
+    int names;
+    int end = options_end(argc, argv, "midiasm", Usage, &names);
     int c;
-    while ((c = crack(names, argv, "RrGgh", 0)) != 0) {
+    while ((c = crack(end, argv, "RrGgh", 0)) != 0) {
         if (c == -1)
             quit(1);
         if (c == 'h')
@@ -43,6 +45,13 @@ int main(int argc, char **argv)
     check_names(argc, argv, names, 2, Usage);
     const char *inname = names < argc ? argv[names] : "-";
     const char *outname = names + 1 < argc ? argv[names + 1] : "-";
+    check_same_file(argv[0], inname, outname);
+    // MIDI bytes on a terminal help no one and may upset it; a named output
+    // is written whatever it is.
+    if (is_stdstream(outname) && isatty(STDOUT_FILENO)) {
+        error("MIDI data not written to a terminal: name the output file or redirect");
+        quit(1);
+    }
 
     yyin = is_stdstream(inname) ? stdin : efopen(inname, "r");
     if (!is_stdstream(outname)) {

@@ -34,14 +34,48 @@ static const char Usage[] =
     "Without a file name, or with -, standard input and output are used.\n"
     "See mididis(1) and midi-notation(5).\n";
 
+// Every exit writes out the text printed so far; a named output file takes
+// it only when the text is whole.
+static void at_exit()
+{
+    outflush();
+    if (Text_whole)
+        outfile_commit(stdout);
+}
+
+// What the header announced against what the input held; the input's end
+// before a header or before an announced track is premature.
+static int check_tracks()
+{
+    char msg[120];
+    if (Trks < 0) {
+        if (Inoffset == 0)
+            std::snprintf(msg, sizeof msg, "premature EOF: expected a header chunk, found nothing");
+        else
+            std::snprintf(msg, sizeof msg, "premature EOF: expected a header chunk, found %ld bytes", Inoffset);
+    } else if (TrkNr < Trks) {
+        std::snprintf(msg, sizeof msg, "premature EOF: expected %d track chunks, found %d", Trks, TrkNr);
+    } else if (TrkNr > Trks) {
+        std::snprintf(msg, sizeof msg, "more track chunks than the header announces: expected %d, found %d",
+                      Trks, TrkNr);
+        report(msg);
+        return 0; // the text is whole
+    } else {
+        return 0;
+    }
+    report(msg);
+    return -1;
+}
+
 int main(int argc, char **argv)
 {
     stdfds_open();
     int status = 0;
     Mf_nomerge = 1;
-    int names = options_end(argc, argv, "mididis", Usage);
+    int names;
+    int end = options_end(argc, argv, "mididis", Usage, &names);
     int flag;
-    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgUuh", 0)) != 0) {
+    while ((flag = crack(end, argv, "F|f|BbNnTtVvMmGgUuh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
@@ -52,8 +86,14 @@ int main(int argc, char **argv)
             if (*arg_option == '\0') {
                 fold = 80;
             } else {
-                long v = std::strtol(arg_option, nullptr, 10);
-                fold = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+                char *rest;
+                long v = std::strtol(arg_option, &rest, 10);
+                if (*arg_option < '0' || *arg_option > '9' || *rest != '\0') {
+                    char shown[40];
+                    std::snprintf(shown, sizeof shown, "-%c%s", flag, arg_option);
+                    usage_error(argv[0], "the fold width must be a number", shown, Usage);
+                }
+                fold = v > INT_MAX ? INT_MAX : (int)v;
             }
             break;
         case 'B':
@@ -88,6 +128,7 @@ int main(int argc, char **argv)
     check_names(argc, argv, names, 2, Usage);
     const char *inname = names < argc ? argv[names] : "-";
     const char *outname = names + 1 < argc ? argv[names + 1] : "-";
+    check_same_file(argv[0], inname, outname);
 
     if (!is_stdstream(inname)) {
         F = efopen(inname, "rb");
@@ -117,7 +158,7 @@ int main(int argc, char **argv)
             std::exit(1);
         status = 1;
     }
-    std::atexit(outflush); // every exit keeps the text printed so far
+    std::atexit(at_exit);
 
     initfuncs();
     Mf_getc = filegetc;
@@ -127,15 +168,15 @@ int main(int argc, char **argv)
     mfread();
 
     outflush();
-    // A failed read or write must not pass for success, and a failed read
-    // leaves an output file as it was.
+    // A failed read or write must not pass for success, and a failed or cut
+    // read leaves an output file as it was.
     if (std::ferror(F)) {
-        std::fprintf(stderr, "Error: %s\n", "Input file error");
-        status = 1;
-    } else if (outfile_commit(stdout) != 0) {
-        std::fprintf(stderr, "Error: %s\n", "Output file error");
-        status = 1;
+        report("Input file error");
+    } else if (check_tracks() == 0 && outfile_commit(stdout) != 0) {
+        report("Output file error");
     }
+    if (Reports > 0)
+        status = 1;
     std::fclose(F);
     std::exit(status);
 }

@@ -25,6 +25,11 @@ int times = 0;
 int utf8 = 0;
 int TrksToDo = 1;
 int TrkNr = 0;
+int Trks = -1;
+long Inoffset = 0;
+int Reports = 0;
+int Text_whole = 0;
+static bool In_track = false; // between a track's start and its end
 
 /* ---------------------------------------------------------- line formats */
 
@@ -387,58 +392,100 @@ static void myheader(int format, int ntrks, int division)
     Clicks = division;
     Beat = division;
     TrksToDo = ntrks;
+    Trks = ntrks;
 }
 
 static void mytrstart()
 {
     outs(Mtrk_line);
     TrkNr++;
+    In_track = true;
 }
 
 static void mytrend()
 {
     outs(Trkend_line);
     TrksToDo--;
+    In_track = false;
+}
+
+// A report about the byte at `offset` of the input, in the current track at
+// the current tick.
+static void report_at(long offset, const char *what)
+{
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "track %d, offset %ld, tick %ld: %s", TrkNr, offset, Mf_currtime, what);
+    report(msg);
+}
+
+static void mywarning(const char *s) { report_at(Inoffset - 1, s); }
+
+// A channel message whose data bytes (`count` of them, the last read just
+// now) hold 128 or more has no text that reads back: it is reported where
+// the byte stands and not printed.
+static bool unprintable(int count, int c1, int c2)
+{
+    if (c1 < 0x80 && (count < 2 || c2 < 0x80))
+        return false;
+    char what[80];
+    std::snprintf(what, sizeof what, "channel message data byte 0x%02x above 0x7f: not printed",
+                  c1 >= 0x80 ? c1 : c2);
+    report_at(c1 >= 0x80 ? Inoffset - count : Inoffset - 1, what);
+    return true;
 }
 
 static void mynon(int chan, int key, int vel)
 {
+    if (unprintable(2, key, vel))
+        return;
     prtime();
     outf(Onmsg, chan + 1, mknote(key), vel);
 }
 
 static void mynoff(int chan, int key, int vel)
 {
+    if (unprintable(2, key, vel))
+        return;
     prtime();
     outf(Offmsg, chan + 1, mknote(key), vel);
 }
 
 static void mypressure(int chan, int key, int pressure)
 {
+    if (unprintable(2, key, pressure))
+        return;
     prtime();
     outf(PoPrmsg, chan + 1, mknote(key), pressure);
 }
 
 static void myparameter(int chan, int control, int value)
 {
+    if (unprintable(2, control, value))
+        return;
     prtime();
     outf(Parmsg, chan + 1, control, value);
 }
 
 static void mypitchbend(int chan, int lsb, int msb)
 {
+    if (unprintable(2, lsb, msb))
+        return;
     prtime();
     outf(Pbmsg, chan + 1, msb * 128 + lsb);
 }
 
 static void myprogram(int chan, int program)
 {
+    if (unprintable(1, program, 0))
+        return;
     prtime();
     outf(PrChmsg, chan + 1, program);
 }
 
 static void mychanpressure(int chan, int pressure)
 {
+    if (unprintable(1, pressure, 0))
+        return;
     prtime();
     outf(ChPrmsg, chan + 1, pressure);
 }
@@ -495,11 +542,17 @@ static void mymeot()
     outs(Meta_trkend);
 }
 
+// The named form holds keys -7..7 and the modes 0 and 1; any other key
+// signature is printed as its bytes.
 static void mykeysig(int sf, int mi)
 {
     prtime();
-    if (sf > 127)
-        sf -= 256;
+    if (sf < -7 || sf > 7 || (mi != 0 && mi != 1)) {
+        unsigned char b[2] = {(unsigned char)sf, (unsigned char)mi};
+        outf(Meta_number, 0x59);
+        prhex(b, 2);
+        return;
+    }
     outf(Keysig_format, sf, Keywords[mi ? KW_MINOR : KW_MAJOR].name);
 }
 
@@ -533,9 +586,15 @@ static void outpow2(int e)
 static void mytimesig(int nn, int dd, int cc, int bb)
 {
     prtime();
-    outf(Timesig_format, nn);
-    outpow2(dd > 0 ? dd : 0);
-    outf(" %d %d\n", cc, bb);
+    if (dd < 0) { // an exponent byte of 0x80 or more: no denominator reads back to it
+        unsigned char b[4] = {(unsigned char)nn, (unsigned char)dd, (unsigned char)cc, (unsigned char)bb};
+        outf(Meta_number, 0x58);
+        prhex(b, 4);
+    } else {
+        outf(Timesig_format, nn);
+        outpow2(dd);
+        outf(" %d %d\n", cc, bb);
+    }
     // A denominator beyond a long gives a zero beat all the same.
     if (Wholefile)
         wholefile_timesig(Mf_currtime, nn, dd);
@@ -573,6 +632,7 @@ void initfuncs()
     Mf_sqspecific = mymspecial;
     Mf_text = mymtext;
     Mf_arbitrary = myarbitrary;
+    Mf_warning = mywarning;
 }
 
 /* ------------------------------------------------- reader input, reports */
@@ -580,13 +640,27 @@ void initfuncs()
 int filegetc()
 {
     int c = getc_unlocked(F);
-    return c == EOF ? -1 : c;
+    if (c == EOF)
+        return -1;
+    Inoffset++;
+    return c;
 }
 
+void report(const char *s)
+{
+    std::fprintf(stderr, "Error: %s\n", s);
+    Reports++;
+}
+
+// Once every announced track has been read whole, a failure is in bytes
+// after them: the text is complete all the same.
 void error(const char *s)
 {
-    if (TrksToDo <= 0)
-        std::fprintf(stderr, "Error: Garbage at end\n");
-    else
-        std::fprintf(stderr, "Error: %s\n", s);
+    if (TrksToDo <= 0) {
+        report("Garbage at end");
+        if (!In_track)
+            Text_whole = 1;
+    } else {
+        report(s);
+    }
 }
