@@ -429,6 +429,7 @@ void midifile() { mfread(); }
 static long Mf_numbyteswritten = 0;
 static int laststat = 0;
 static int lastmeta = 0;
+static unsigned long lastmetalen = 0; // an end of track has no data
 
 // A track chunk bound for a stream that cannot seek: its event bytes wait
 // here until the track ends and its length is known. Only one track at a
@@ -530,7 +531,7 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 
     (*wtrack)(which_track);
 
-    if (laststat != 0xff || lastmeta != 0x2f) {
+    if (laststat != 0xff || lastmeta != 0x2f || lastmetalen != 0) {
         WriteVarLen(0);
         eputc(0xff);
         eputc(0x2f);
@@ -605,6 +606,7 @@ int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char 
     laststat = 0xff;
     eputc(type);
     lastmeta = type;
+    lastmetalen = size;
     WriteVarLen(size);
     return w_data(data, size);
 }

@@ -23,7 +23,9 @@ static const char Usage[] =
     "  -g, -G         bars of the whole file in every track: tick 0 is 0:0:0\n"
     "  -h, --help     this text\n"
     "      --version  the program's name and version\n"
-    "Without a file name, or with -, standard input and output are used.\n"
+    "      --         end of the options: every later argument is a file name\n"
+    "Without a file name, or with -, standard input and output are used; MIDI\n"
+    "data is not written to a terminal unless it is named.\n"
     "See midiasm(1) and midi-notation(5).\n";
 
 int main(int argc, char **argv)

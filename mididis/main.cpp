@@ -31,6 +31,7 @@ static const char Usage[] =
     "  -u, -U                strings of valid UTF-8 as they are\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
+    "      --              end of the options: every later argument is a file name\n"
     "Without a file name, or with -, standard input and output are used.\n"
     "See mididis(1) and midi-notation(5).\n";
 

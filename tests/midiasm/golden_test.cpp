@@ -111,8 +111,38 @@ const std::vector<Case> &cases()
          "00 ff 51 03 07 a1 20 00 ff 54 05 01 02 03 04 05 00 ff 58 04 06 03 18 08 00 ff 59 02 fd 01 "
          "00 ff 59 02 02 00",
          ""},
+        // "Meta TrkEnd" ends the track after its last event, at the later
+        // time; the numeric form is an event like any other, data and all.
         {"end_of_track_records", "0 Meta 0x2f\n5 Meta TrkEnd\n6 On ch=1 n=1 v=1\n",
-         "00 ff 2f 00 05 ff 2f 00 01 90 01 01", ""},
+         "00 ff 2f 00 06 90 01 01 00 ff 2f 00", ""},
+        {"records_after_meta_trkend",
+         "0 On ch=1 n=60 v=100\n96 Off ch=1 n=60 v=0\n96 Meta TrkEnd\n96 On ch=1 n=64 v=100\n192 Off ch=1 n=64 v=0\n",
+         "00 90 3c 64 60 80 3c 00 00 90 40 64 60 80 40 00 00 ff 2f 00", ""},
+        {"meta_trkend_later_than_the_last_event", "0 On ch=1 n=1 v=1\n50 Meta TrkEnd\n10 On ch=1 n=2 v=2\n",
+         "00 90 01 01 0a 90 02 02 28 ff 2f 00", ""},
+        {"end_of_track_with_data", "3 Meta 0x2f 01\n", "03 ff 2f 01 01 00 ff 2f 00", ""},
+        // Values no meta event can hold: reported at their line, the
+        // nearest valid value written.
+        {"meta_type_out_of_range", "0 Meta 0x1234 00\n0 Meta -1 00\n", "00 ff 7f 01 00 00 ff 00 01 00",
+         "3: Meta type must be between 0 and 127\n4: Meta type must be between 0 and 127\n"},
+        {"timesig_fields_that_do_not_fit",
+         "0 TimeSig 300/4 24 8\n0 TimeSig -129/4 24 8\n0 TimeSig 3/340282366920938463463374607431768211456 24 8\n"
+         "0 TimeSig 255/4 24 8\n0 TimeSig -128/4 24 8\n",
+         "00 ff 58 04 ff 02 18 08 00 ff 58 04 80 02 18 08 00 ff 58 04 03 7f 18 08 00 ff 58 04 ff 02 18 08 "
+         "00 ff 58 04 80 02 18 08",
+         "3: TimeSig numerator must be between -128 and 255\n4: TimeSig numerator must be between -128 and 255\n"
+         "5: TimeSig denominator must not be above 2^127\n"},
+        // "3/4" alone carries 24 clocks and 8 32nd notes.
+        {"short_timesig", "0 TimeSig 3/4\n1:0:0 On ch=1 n=1 v=1\n300 TimeSig 6/8 # six-eight\n",
+         "00 ff 58 04 03 02 18 08 82 20 90 01 01 0c ff 58 04 06 03 18 08", ""},
+        {"timesig_with_clocks_only", "0 TimeSig 3/4 24\n", "00 ff 58 04 03 02 18 00",
+         "Error: Integer expected for 32nd notes per 24 clocks\n"},
+        // The bars that follow are those of the bytes written, as mididis
+        // reads them: 4/3 is written as 4/4, and so is counted.
+        {"time_base_follows_the_bytes_written", "0 TimeSig 4/3 24 8\n1:0:0 On ch=1 n=1 v=1\n",
+         "00 ff 58 04 04 02 18 08 83 00 90 01 01", "Error: Illegal TimeSig\n"},
+        {"numeric_time_signature_sets_the_bars", "0 Meta 0x58 03 02 18 08\n1:0:0 On ch=1 n=1 v=1\n",
+         "00 ff 58 04 03 02 18 08 82 20 90 01 01", ""},
         {"end_of_track_takes_no_data", "0 Meta TrkEnd 01\n", "00 ff 2f 00", "3: Garbage deleted\n*** 01 ***\n"},
         {"data_field_forms", "0 SysEx f0 7e 7f 09 01 f7\n0 SysEx f07e7f0901f7\n0 Arb 00 \\\n  01 02\n",
          "00 f0 05 7e 7f 09 01 f7 00 f0 05 7e 7f 09 01 f7 00 f7 03 00 01 02", ""},
@@ -148,7 +178,7 @@ const std::vector<Case> &cases()
          "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "Error: Wrong value (200) for SMPTE\n"},
         {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "Error: Illegal TimeSig\n"},
         {"timesig_zero_denominator", "0 TimeSig 4/0 24 8\n1:0:0 On ch=1 n=1 v=1\n",
-         "00 ff 58 04 04 00 18 08 83 00 90 01 01", "Error: Illegal TimeSig\n"},
+         "00 ff 58 04 04 00 18 08 8c 00 90 01 01", "Error: Illegal TimeSig\n"},
         {"timesig_zero_numerator", "0 TimeSig 0/4 24 8\n10 TimeSig 4/4 24 8\n1:0:0 On ch=1 n=1 v=1\n",
          "00 ff 58 04 00 02 18 08 0a ff 58 04 04 02 18 08 83 00 90 01 01", ""},
         // A line end in place of a number ends the record all the same.
@@ -174,7 +204,6 @@ const std::vector<Case> &cases()
         {"unterminated_string", "0 Meta Text \"ab\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
          "Error: unterminated string\n3: String or hex input expected\n*** ab\n ***\n"},
         {"seqnr_needs_a_number", "0 SeqNr x\n0 SeqNr v=\n", "", "3: Syntax error\n*** x ***\n4: Syntax error\n"},
-        {"unexpected_mtrk", "MTrk\n0 On ch=1 n=1 v=1\n", "00 90 01 01", "3: Unexpected MTrk\n*** MTrk ***\n"},
         {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02", "3: Unknown input\n"},
         {"unknown_keyword", "0 Foo\n0 x\n", "", "3: Unknown input\n*** Foo ***\n4: Unknown input\n*** x ***\n"},
         {"illegal_time_value", "1:x\n1:2/x\n", "", "3: Illegal time value\n*** x ***\n4: Illegal time value\n*** x ***\n"},
@@ -204,7 +233,7 @@ TEST_P(GoldenTrack, WritesTheBytes)
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 1); // every report makes the status 1
     std::string want = str(smf(0, 96, {cat(hex(c.events), EOT)}));
-    if (c.events.size() >= 11 && c.events.compare(c.events.size() - 11, 11, "00 ff 2f 00") == 0)
+    if (c.events.size() >= 8 && c.events.compare(c.events.size() - 8, 8, "ff 2f 00") == 0)
         want = str(smf(0, 96, {hex(c.events)}));
     EXPECT_EQ(r.out, want);
 }
@@ -246,6 +275,36 @@ TEST(GoldenFile, HeaderErrors)
     EXPECT_EQ(r.out, str(smf(0, 96, {})));
 }
 
+// A header no MIDI file can hold writes no file: each value is reported at
+// the header's line.
+TEST(GoldenFile, HeaderValuesNoFileCanHold)
+{
+    struct {
+        const char *header, *err;
+    } cases[] = {
+        {"MFile 3 1 40000", "1: MFile format must be 0, 1 or 2\n1: MFile Clicks must be between 1 and 32767\n"},
+        {"MFile -1 1 96", "1: MFile format must be 0, 1 or 2\n"},
+        {"MFile 1 1 0", "1: MFile Clicks must be between 1 and 32767\n"},
+        {"MFile 1 1 32768", "1: MFile Clicks must be between 1 and 32767\n"},
+        {"MFile 1 1 -300 40", "1: SMPTE frames must be -24, -25, -29 or -30\n"},
+        {"MFile 1 1 -44 40", "1: SMPTE frames must be -24, -25, -29 or -30\n"},
+        {"MFile 1 1 -25 0", "1: SMPTE ticks per frame must be between 1 and 255\n"},
+        {"MFile 1 1 -25 256", "1: SMPTE ticks per frame must be between 1 and 255\n"},
+        {"\nMFile 0 2 96", "2: MFile format 0 holds one track only\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = run(std::string(c.header) + "\nMTrk\nTrkEnd\nMTrk\nTrkEnd\n");
+        EXPECT_EQ(r.err, std::string(c.err) + "Error: No MIDI file written\n") << c.header;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(std::ifstream(tmpdir() + "/out.mid").good()) << c.header;
+    }
+    // The edges that can be written.
+    for (const char *h : {"MFile 2 1 1", "MFile 1 1 32767", "MFile 0 1 -24 1", "MFile 0 1 -29 255", "MFile 0 1 -30 8"}) {
+        Result r = run(std::string(h) + "\nMTrk\nTrkEnd\n");
+        EXPECT_EQ(r.status, 0) << h << r.err;
+    }
+}
+
 TEST(GoldenFile, MissingMFile)
 {
     for (const char *text : {"x\nMFile 0 1 96\nMTrk\nTrkEnd\n", "MTrk\n", "", "\xEF\xBB\n"}) {
@@ -271,15 +330,19 @@ TEST(GoldenFile, WhatMayComeBeforeTheHeader)
 }
 
 // The file holds as many tracks as its header says, whatever the input
-// holds; a shortfall or a surplus is reported.
+// holds; a shortfall or a surplus is reported once, at the header's line.
 TEST(GoldenFile, TrackCountMismatch)
 {
     Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.err, "5: Missing MTrk\n");
+    EXPECT_EQ(r.err, "1: MFile #tracks is 3, but 1 track block follows: 2 empty tracks written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT, EOT})));
-    r = run("MFile 1 1 96\nMTrk\nTrkEnd\n\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.err, "5: More tracks than MFile #tracks: rest of input ignored\n*** MTrk ***\n");
+    r = run("# two\n\nMFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\n");
+    EXPECT_EQ(r.err, "Error: Unexpected EOF\n3: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT})));
+    // The blocks beyond the count are read, and their errors reported.
+    r = run("MFile 1 1 96\nMTrk\nTrkEnd\n\nMTrk\n0 On ch=1 n=1 v=1\n0 Foo\nTrkEnd\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "7: Unknown input\n*** Foo ***\n1: MFile #tracks is 1, but 3 track blocks follow: the last 2 not written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT})));
     r = run("MFile 1 1 96\nMTrk\nTrkEnd\ntext after\n");
@@ -296,10 +359,19 @@ TEST(GoldenFile, UnexpectedEofClosesTheTrack)
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
+// An "MTrk" line inside a track ends it there: the next track begins.
+TEST(GoldenFile, ForgottenTrkEnd)
+{
+    Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nMTrk\n0 On ch=1 n=2 v=2\n5 Meta TrkEnd\nmtrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "4: TrkEnd missing\n7: TrkEnd missing\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), hex("00 90 02 02 05 ff 2f 00"), EOT})));
+}
+
 TEST(GoldenFile, MissingTrack)
 {
     Result r = run("MFile 1 2 96\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "4: Missing MTrk\n");
+    EXPECT_EQ(r.err, "1: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT, EOT})));
     r = run("MFile 0 1 96\nfoo\n0 On ch=1 n=1 v=1\nTrkEnd\n");
@@ -359,6 +431,44 @@ TEST(CommandLine, StandardStreams)
     EXPECT_EQ(r.out, want);
 }
 
+// MIDI bytes go to a terminal only when it is named; script(1) gives the
+// program a terminal.
+TEST(CommandLine, TerminalIsNoOutputUnlessNamed)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    for (const char *args : {"IN", "IN -", "- < IN", ""}) {
+        Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" /dev/null > OUT");
+        EXPECT_EQ(r.err, "Error: MIDI data not written to a terminal: name the output file or redirect\n") << args;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
+    Result r = run(text, "", "script -qec \\\"'PROG' IN /dev/tty 2>ERR\\\" /dev/null > /dev/null");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// One file as input and output is refused before it is opened.
+TEST(CommandLine, SameFileRefused)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    for (const char *cmd : {"'PROG' IN IN 2>ERR", "'PROG' - IN < IN 2>ERR", "'PROG' IN - >> IN 2>ERR"}) {
+        Result r = run(text, "", cmd);
+        EXPECT_EQ(r.status, 1) << cmd;
+        EXPECT_NE(r.err.find(": input and output are the same file: "), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(tmpdir() + "/in.txt"), text);
+    }
+}
+
+// "--" ends the options; every later argument is a file name.
+TEST(CommandLine, DoubleDash)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    Result r = run(text, "", "cd \\\"$(dirname IN)\\\" && cp IN ./-r && 'PROG' -- -r -out.mid 2>ERR && cp ./-out.mid OUT");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
+}
+
 TEST(CommandLine, UnknownFlag)
 {
     Result r = run("", "-x");
@@ -392,7 +502,8 @@ TEST(CommandLine, FailedRunKeepsTheFile)
     std::string keep = tmpdir() + "/keep.mid", none = tmpdir() + "/none.mid";
     spit(keep, "a good file");
     chmod(keep.c_str(), 0640);
-    for (const std::string &text : {std::string("no header\n"), std::string("MFile 0 1 96\nMTrk\n0 Meta Text \"\\")}) {
+    for (const std::string &text : {std::string("no header\n"), std::string("MFile 0 1 96\nMTrk\n0 Meta Text \"\\"),
+                                    std::string("MFile 3 1 96\nMTrk\nTrkEnd\n")}) {
         Result r = run(text, "", "'PROG' IN '" + keep + "' 2>ERR; 'PROG' IN '" + none + "' 2>>ERR");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(slurp(keep), "a good file");
