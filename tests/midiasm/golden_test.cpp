@@ -53,11 +53,23 @@ Result run(const std::string &input, const std::string &opts = "", std::string c
     std::remove(out.c_str());
     if (cmd.empty())
         cmd = std::string("'") + MIDIASM + "' " + opts + " IN OUT 2>ERR";
-    for (auto [key, val] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}, {"ERR", err},
-                            {"PROG", MIDIASM}}) {
-        for (size_t p = 0; (p = cmd.find(key, p)) != std::string::npos; p += val.size())
-            cmd.replace(p, key.size(), val);
+    // One pass over the command as given: a path put in may itself hold
+    // "IN" or "OUT" (the scratch folder's name is random).
+    std::string filled;
+    for (size_t p = 0; p < cmd.size();) {
+        bool put = false;
+        for (auto [key, val] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}, {"ERR", err},
+                                {"PROG", MIDIASM}})
+            if (cmd.compare(p, key.size(), key) == 0) {
+                filled += val;
+                p += key.size();
+                put = true;
+                break;
+            }
+        if (!put)
+            filled += cmd[p++];
     }
+    cmd = filled;
     int st = std::system(("bash -c \"" + cmd + "\"").c_str());
     return {slurp(out), slurp(err), shell_status(st)};
 }
