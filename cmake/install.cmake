@@ -18,5 +18,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/midinotation.vim
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/syntax)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/midinotation.vim
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/ftdetect)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftplugin/midinotation.vim
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/ftplugin)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/compiler/midiasm.vim
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/compiler)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/emacs/midi-notation-mode.el
         DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)

@@ -39,12 +39,15 @@ void stdfds_open()
     }
 }
 
-void file_error(const char *name, const char *what, int err)
+// "PROGRAM: NAME: what reason" on standard error.
+static void file_message(const char *name, const char *what, const char *reason)
 {
     if (Program != nullptr)
         std::fprintf(stderr, "%s: ", Program);
-    std::fprintf(stderr, "%s: %s%s\n", name, what, std::strerror(err));
+    std::fprintf(stderr, "%s: %s%s\n", name, what, reason);
 }
+
+void file_error(const char *name, const char *what, int err) { file_message(name, what, std::strerror(err)); }
 
 int options_end(int argc, char **argv, const char *program, const char *usage, int *first)
 {
@@ -91,7 +94,7 @@ static bool identify(const char *name, int stdfd, struct stat *st)
     return is_stdstream(name) ? fstat(stdfd, st) == 0 : stat(name, st) == 0;
 }
 
-void check_same_file(const char *prog, const char *inname, const char *outname)
+void check_same_file(const char *inname, const char *outname)
 {
     struct stat in, out;
     if (!identify(inname, STDIN_FILENO, &in) || !identify(outname, STDOUT_FILENO, &out))
@@ -99,7 +102,8 @@ void check_same_file(const char *prog, const char *inname, const char *outname)
     // Terminals, pipes and devices are read and written at once, not replaced.
     if (!S_ISREG(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino)
         return;
-    std::fprintf(stderr, "%s: input and output are the same file: %s\n", prog,
-                 is_stdstream(outname) ? "standard output" : outname);
+    // The name the user gave for the file; the stream's when both are streams.
+    const char *name = !is_stdstream(outname) ? outname : !is_stdstream(inname) ? inname : "<stdout>";
+    file_message(name, "", "input and output are the same file");
     std::exit(1);
 }

@@ -29,9 +29,10 @@ void check_names(int argc, char **argv, int first, int most, const char *usage);
 
 // Refuses to run when the input and the output (each a file name, or "-"
 // for the standard stream) are one and the same file, which the run would
-// destroy as it reads it: "<prog>: input and output are the same file:
-// <name>" on standard error, status 1. Nothing is opened.
-void check_same_file(const char *prog, const char *inname, const char *outname);
+// destroy as it reads it: "PROGRAM: NAME: input and output are the same
+// file" on standard error (NAME the output's name, or the input's when the
+// output is standard output), status 1. Nothing is opened.
+void check_same_file(const char *inname, const char *outname);
 
 // Prints `usage` and ends the process: on standard output with status 0
 // (asked for), on standard error with status 1 (a usage error).

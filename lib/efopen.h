@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Opening a named file for either converter program, or giving up.
 //
-// efopen() returns the open stream; when the file cannot be opened it writes
-// "*** ERROR *** Cannot open '<name>'!" and the system's reason on standard
-// error and ends the process with status 1.
+// efopen() returns the open stream; when the file cannot be opened it says
+// why with file_error() of cmdline.h ("<program>: <name>: <the system's
+// reason>") and ends the process with status 1.
 #ifndef EFOPEN_H
 #define EFOPEN_H
 

@@ -6,10 +6,12 @@
 // that reads one track block record by record from the scanner (yylex) and
 // writes each record with one call of the writer's event functions.
 //
-// Range errors are reported through error() and the event is still written,
-// with the nearest valid value standing in so that the file stays a valid
-// MIDI file. Syntax errors are reported through prs_error() with the line
-// number and the offending token; inside a track block the record is then
+// Every report goes through report() (report.h), which puts the file name
+// and line in front. Range errors name the field, the value given and the
+// value written: the event is still written, with the nearest valid value
+// standing in so that the file stays a valid MIDI file. Syntax errors are
+// reported through prs_error() with what was expected and the offending
+// token; inside a track block the record is then
 // abandoned by throwing erjump, caught by the track loop, which goes on with
 // the next line. Only plain values are live across that throw. Every report
 // counts: a run that reported anything ends with status 1, after the file
@@ -39,6 +41,8 @@ static long bufsiz = 0; // usable size of buffer
 static long buflen = 0; // bytes of the current data field
 
 static int err_cont = 0; // inside a track block: an error abandons the record
+static bool Mbt_seen = false;   // a record's time was given as measure:beat:tick
+static bool Time_hinted = false; // the hint on time options was given
 struct erjump {};        // thrown to the resume point of the track loop
 
 // Track blocks: how many began, whether the input ended before one was due,
@@ -64,25 +68,12 @@ int fileputc(unsigned char c) { return putc_unlocked(c, F); }
 
 /* ---------------------------------------------------- reports and resync */
 
-// Line of the token in hand (a line end belongs to the line it ends).
-static int token_line() { return eol_seen ? lineno - 1 : lineno; }
-
-// Reports a problem found at `line`.
-static void report_line_at(int line, const char *msg)
-{
-    std::fprintf(stderr, "%d: %s\n", line, msg);
-    Errors++;
-}
-
-// Reports a problem with the line number of the token in hand.
-static void report_line(const char *msg) { report_line_at(token_line(), msg); }
-
-// The same, and shows that token.
+// Reports a problem at the token in hand and shows that token (not a line
+// end or the end of the input).
 static void report_at(const char *msg)
 {
-    report_line(msg);
-    if (yyleng > 0 && yytext[0] != '\n')
-        std::fprintf(stderr, "*** %*s ***\n", yyleng, yytext);
+    bool show = yyleng > 0 && yytext[0] != '\n';
+    report(msg, nullptr, show ? yytext : nullptr, yyleng, nullptr);
 }
 
 // Reports a syntax problem at the token in hand and skips the rest of the
@@ -100,7 +91,45 @@ static void prs_error(const char *msg)
         throw erjump();
 }
 
-static void syntax() { prs_error("Syntax error"); }
+// A syntax error: `what` was expected at the token in hand.
+static void expected(const char *what)
+{
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "Syntax error: %s expected", what);
+    prs_error(msg);
+}
+
+// The spelling of a keyword or field name by its token code: the first, the
+// short one, of the table.
+static const char *spelling(int code)
+{
+    for (int i = 0; i < KW_COUNT; i++)
+        if (Keywords[i].code == code)
+            return Keywords[i].name;
+    return "?";
+}
+
+// The field name and the value text of the field in hand, for reports; the
+// value cut to a readable length.
+static char Field_name[16];
+static char Value_text[64];
+
+static void keep_value()
+{
+    std::snprintf(Value_text, sizeof Value_text, "%s", shown(yytext, yyleng));
+}
+
+// What a report on a missing number found instead.
+static const char *found_instead(int tok)
+{
+    static char buf[80];
+    if (tok == EOL)
+        return "found the end of the line";
+    if (tok == TOK_EOF)
+        return "found the end of the input";
+    std::snprintf(buf, sizeof buf, "found %s", shown(yytext, yyleng));
+    return buf;
+}
 
 // The record must end here. The end of the input also ends it, so that a
 // last line without its line feed is not garbage.
@@ -128,17 +157,21 @@ static long getint_failed(const char *what, int tok)
 {
     char msg[80];
     std::snprintf(msg, sizeof msg, "Integer expected for %s", what);
-    error(msg);
+    report(msg, found_instead(tok), nullptr, 0, nullptr);
     if (tok == EOL)
         unlex_eol();
     yyval = 0;
+    Value_text[0] = '\0';
     return 0;
 }
 
 static long getint(const char *what)
 {
     int tok = yylex();
-    return tok == INT ? yyval : getint_failed(what, tok);
+    if (tok != INT)
+        return getint_failed(what, tok);
+    keep_value();
+    return yyval;
 }
 
 // A byte of a meta event. The printer writes these bytes as signed 8-bit
@@ -148,7 +181,7 @@ static long byte_value(long v, const char *what)
     if (v < -128 || v > 127) {
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", v, what);
-        error(msg);
+        report(msg, "0 written", nullptr, 0, nullptr);
         v = 0;
     }
     return v;
@@ -156,33 +189,42 @@ static long byte_value(long v, const char *what)
 
 static long getbyte(const char *what) { return byte_value(getint(what), what); }
 
-// Reads "<field> <number>" and returns the number; a wrong token is a
-// syntax error.
+// Reads the field name and the number after it; a missing name or number is
+// a syntax error that says which.
 static long field(int code)
 {
-    if (yylex() != code || yylex() != INT)
-        syntax();
+    if (yylex() != code)
+        expected(spelling(code));
+    std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
+    if (yylex() != INT) {
+        char what[40];
+        std::snprintf(what, sizeof what, "number after %s", Field_name);
+        expected(what);
+    }
+    keep_value();
     return yyval;
 }
 
-// The value of a channel-event field, or after `msg` the nearest value in
-// lo..hi: the file must not get a byte of 0x80 or more as a data byte.
+// A number read without a field name, for a range report.
+static long bare_number()
+{
+    Field_name[0] = '\0';
+    keep_value();
+    return yyval;
+}
+
+// The value of a field (the last one read), or after `msg` the nearest
+// value in lo..hi: the file must not get a byte of 0x80 or more as a data
+// byte. The report names the field, the value given and the one written.
 static long in_range(long v, long lo, long hi, const char *msg)
 {
     if (v >= lo && v <= hi)
         return v;
-    error(msg);
-    return v < lo ? lo : hi;
-}
-
-// The same for a value of a meta event or of the header, reported with its
-// line: the event is written with the nearest valid value.
-static long in_range_at(long v, long lo, long hi, const char *msg)
-{
-    if (v >= lo && v <= hi)
-        return v;
-    report_line(msg);
-    return v < lo ? lo : hi;
+    long w = v < lo ? lo : hi;
+    char found[128];
+    std::snprintf(found, sizeof found, "%s%s, %ld written", Field_name, Value_text, w);
+    report(msg, found, nullptr, 0, nullptr);
+    return w;
 }
 
 static void checkchan() { chan = (int)in_range(field(CH), 1, 16, "Chan must be between 1 and 16") - 1; }
@@ -192,14 +234,18 @@ static void checknote()
     long v = 0;
     int tok = yylex();
     if (tok != NOTE)
-        syntax();
+        expected(spelling(NOTE));
+    std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
     tok = yylex();
     if (tok == INT)
         v = yyval;
     else if (tok == NOTEVAL)
         v = note_value(yytext);
+    else if (tok == EOL || tok == TOK_EOF)
+        expected("note number or name");
     else
-        syntax();
+        prs_error("Syntax error: bad note name");
+    keep_value();
     data[0] = (unsigned char)in_range(v, 0, 127, "Note must be between 0 and 127");
 }
 
@@ -227,10 +273,14 @@ static void splitval()
 static void get16val()
 {
     int tok = yylex();
-    if (tok == VAL)
+    Field_name[0] = '\0';
+    if (tok == VAL) {
+        std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
         tok = yylex();
+    }
     if (tok != INT)
-        syntax();
+        expected("number");
+    keep_value();
     long v = in_range(yyval, 0, 65535, "Value must be between 0 and 65535");
     data[0] = (unsigned char)((v >> 8) & 0xFF);
     data[1] = (unsigned char)(v & 0xFF);
@@ -252,10 +302,10 @@ static void growbuf(long need)
             buffer.reserve(buffer.capacity() * 2 > (size_t)n ? buffer.capacity() * 2 : (size_t)n);
         buffer.resize((size_t)n);
     } catch (const std::bad_alloc &) {
-        error("Out of memory");
+        fail("Out of memory");
         quit(1);
     } catch (const std::length_error &) {
-        error("Out of memory");
+        fail("Out of memory");
         quit(1);
     }
     bufsiz = n;
@@ -346,12 +396,23 @@ static void gethex(bool empty_ok)
 static unsigned long take_delta(long t, long *prev)
 {
     if (t < *prev) {
-        error("Time lower than the previous event's: written with delta time 0");
+        char found[80];
+        std::snprintf(found, sizeof found, "tick %ld after tick %ld", t, *prev);
+        // Measure times read with the other bar reckoning than they were
+        // printed with go backwards at the first track's end: say so once.
+        const char *hint = nullptr;
+        if (Mbt_seen && !Time_hinted)
+            hint = Wholefile ? "a text printed by mididis -t without -g is read by midiasm without -g"
+                             : "a text printed by mididis -t -g is read by midiasm -g";
+        Time_hinted = Time_hinted || hint != nullptr;
+        report("Time lower than the previous event's: written with delta time 0", found, nullptr, 0, hint);
         return 0;
     }
     unsigned long d = (unsigned long)t - (unsigned long)*prev;
     if (d > MAX_VARLEN) {
-        error("Delta time above 268435455: written as 268435455");
+        char found[40];
+        std::snprintf(found, sizeof found, "delta time %lu", d);
+        report("Delta time above 268435455: written as 268435455", found, nullptr, 0, nullptr);
         d = MAX_VARLEN;
     }
     *prev = (long)((unsigned long)*prev + d);
@@ -398,12 +459,15 @@ static void write_end(long *prev)
 static void write_sysex(long t, long *prev, int keyword)
 {
     if (keyword == SYSEX && buflen == 0) {
-        report_line("SysEx without data bytes: nothing written");
+        error("SysEx without data bytes: nothing written");
         return;
     }
     if (keyword == ARB || (buffer[0] != 0xF0 && buffer[0] != 0xF7)) {
-        if (keyword == SYSEX)
-            error("SysEx data must begin with F0 or F7: F0 put in front");
+        if (keyword == SYSEX) {
+            char found[24];
+            std::snprintf(found, sizeof found, "found %02x", buffer[0]);
+            report("SysEx data must begin with F0 or F7: F0 put in front", found, nullptr, 0, nullptr);
+        }
         growbuf(buflen + 1);
         for (long i = buflen; i > 0; i--)
             buffer[(size_t)i] = buffer[(size_t)i - 1];
@@ -421,6 +485,7 @@ static void event(long first, long *prev)
     long t = first;
     int tok = yylex();
     if (tok == SEPARATOR) {
+        Mbt_seen = true;
         if (yylex() != INT)
             prs_error("Illegal time value");
         long beat = yyval;
@@ -477,7 +542,7 @@ static void event(long first, long *prev)
             break;
         }
         if (tok == INT) {
-            type = (int)in_range_at(yyval, 0, 127, "Meta type must be between 0 and 127");
+            type = (int)in_range(bare_number(), 0, 127, "Meta type must be between 0 and 127");
         } else if (tok >= TEXT && tok <= UNREC)
             type = tok - META_BASE;
         else
@@ -494,8 +559,8 @@ static void event(long first, long *prev)
         break;
     case TEMPO: {
         if (yylex() != INT)
-            syntax();
-        long v = in_range(yyval, 0, 0xFFFFFF, "Tempo must be between 0 and 16777215");
+            expected("number");
+        long v = in_range(bare_number(), 0, 0xFFFFFF, "Tempo must be between 0 and 16777215");
         unsigned long delta = take_delta(t, prev);
         if (!Discarding)
             mf_w_tempo(delta, (unsigned long)v);
@@ -508,22 +573,28 @@ static void event(long first, long *prev)
         break;
     case TIMESIG: {
         if (yylex() != INT)
-            syntax();
+            expected("numerator");
         // The numerator's byte, as written (0..255) or as printed (-128..-1).
-        long n = in_range_at(yyval, -128, 255, "TimeSig numerator must be between -128 and 255");
+        long n = in_range(bare_number(), -128, 255, "TimeSig numerator must be between -128 and 255");
         if (yylex() != SEPARATOR)
-            syntax();
+            expected("/ and the denominator");
         // The denominator is a power of two, printed in full up to 2^127:
         // mididis reads an exponent byte of 128 or more as negative.
         long d = getint("Denom");
         int e = pow2_exponent(yytext);
         if (e > 127) {
-            report_line("TimeSig denominator must not be above 2^127");
+            char found[100];
+            std::snprintf(found, sizeof found, "found %s, 2^127 written", Value_text);
+            report("TimeSig denominator must not be above 2^127", found, nullptr, 0, nullptr);
             e = 127;
         } else if (e < 0) {
             e = denom_exponent(d);
-            if (d != (1L << e))
-                error("Illegal TimeSig");
+            if (d != (1L << e)) {
+                char found[100];
+                std::snprintf(found, sizeof found, "denominator %s, %ld written", Value_text,
+                              denom_of_exponent(e));
+                report("Illegal TimeSig", found, nullptr, 0, nullptr);
+            }
         }
         // "3/4" alone stands for the clocks and 32nd notes nearly every
         // file carries.
@@ -545,11 +616,14 @@ static void event(long first, long *prev)
     }
     case KEYSIG: {
         long k = getint("Keysig");
-        if (k < -7 || k > 7)
-            error("Key Sig must be between -7 and 7");
+        if (k < -7 || k > 7) {
+            char found[80];
+            std::snprintf(found, sizeof found, "found %s", Value_text);
+            report("Key Sig must be between -7 and 7", found, nullptr, 0, nullptr);
+        }
         tok = yylex();
         if (tok != MINOR && tok != MAJOR)
-            syntax();
+            expected("major or minor");
         data[0] = (unsigned char)(k & 0xFF);
         data[1] = tok == MINOR ? 1 : 0;
         write_meta(t, prev, 0x59, data, 2);
@@ -560,7 +634,7 @@ static void event(long first, long *prev)
         write_meta(t, prev, 0x7F, buffer.data(), buflen);
         break;
     default:
-        prs_error("Unknown input");
+        prs_error("Unknown input: a record word expected after the time");
     }
     checkeol();
 }
@@ -603,20 +677,20 @@ static int track_block()
             case TOK_EOF:
                 err_cont = 0;
                 write_end(&prev);
-                error("Unexpected EOF");
+                error("Unexpected EOF: TrkEnd expected");
                 Input_ended = true;
                 return -1;
             case MTRK: // the next track begins: this one has ended
                 err_cont = 0;
                 write_end(&prev);
-                report_line("TrkEnd missing");
+                report("TrkEnd missing", "found MTrk", nullptr, 0, nullptr);
                 Mtrk_read = true;
                 return 1;
             case INT:
                 event(yyval, &prev);
                 break;
             default:
-                prs_error("Unknown input");
+                prs_error("Unknown input: a time or TrkEnd expected");
             }
         } catch (const erjump &) {
             // the record is abandoned; go on with the next line
@@ -632,20 +706,30 @@ int mywritetrack(int)
 }
 
 // The header's values that no MIDI file can hold: each is reported at the
-// header's line; true when there is one.
-static bool header_faults(int line, long format, long ntrks, long clicks, long frames, long ticks)
+// header's line with the value found; true when there is one. A division
+// that was missing (`division_missing`: reported already, 0 in its place)
+// cannot be written either, but needs no second report.
+static bool header_faults(int line, long format, long ntrks, long clicks, long frames, long ticks,
+                          bool division_missing)
 {
     int faults = Errors;
+    char found[48];
+    auto fault = [&](const char *words, const char *form, long v) {
+        std::snprintf(found, sizeof found, form, v);
+        report_on_line(line, words, found, nullptr, 0, nullptr);
+    };
     if (format < 0 || format > 2)
-        report_line_at(line, "MFile format must be 0, 1 or 2");
+        fault("MFile format must be 0, 1 or 2", "found %ld", format);
     if (format == 0 && ntrks > 1)
-        report_line_at(line, "MFile format 0 holds one track only");
+        fault("MFile format 0 holds one track only", "found %ld tracks", ntrks);
+    if (division_missing)
+        return true;
     if (frames == 0 && (clicks < 1 || clicks > 32767))
-        report_line_at(line, "MFile Clicks must be between 1 and 32767");
+        fault("MFile Clicks must be between 1 and 32767", "found %ld", clicks);
     if (frames != 0 && frames != -24 && frames != -25 && frames != -29 && frames != -30)
-        report_line_at(line, "SMPTE frames must be -24, -25, -29 or -30");
+        fault("SMPTE frames must be -24, -25, -29 or -30", "found %ld", frames);
     if (frames != 0 && (ticks < 1 || ticks > 255))
-        report_line_at(line, "SMPTE ticks per frame must be between 1 and 255");
+        fault("SMPTE ticks per frame must be between 1 and 255", "found %ld", ticks);
     return Errors > faults;
 }
 
@@ -654,11 +738,14 @@ void translate()
     err_cont = 0;
     Blocks = 0;
     Input_ended = Mtrk_read = Discarding = false;
+    Mbt_seen = false;
+    Time_hinted = false;
+    reports_restart();
     int tok;
     while ((tok = yylex()) == EOL) { // blank lines before the header
     }
     if (tok != MTHD) {
-        std::fprintf(stderr, "Missing MFile - can't continue\n");
+        report_at("Missing MFile - can't continue");
         quit(1);
     }
     int header_line = token_line();
@@ -668,18 +755,21 @@ void translate()
         // The header holds 16 bits: more tracks than it says would not be read back.
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", ntrks, "MFile #tracks");
-        error(msg);
         ntrks = ntrks < 0 ? 0 : 65535;
+        std::snprintf(Value_text, sizeof Value_text, "%ld written", ntrks);
+        report(msg, Value_text, nullptr, 0, nullptr);
     }
+    int reported = Errors;
     long clicks = getint("MFile Clicks"), frames = 0, ticks = 0;
     if (clicks < 0) { // SMPTE: minus frames per second, then ticks per frame
         frames = clicks;
         ticks = getint("MFile SMPTE division");
         clicks = ((frames & 0xFF) << 8) | (ticks & 0xFF);
     }
+    bool division_missing = Errors > reported;
     checkeol();
-    if (header_faults(header_line, format, ntrks, clicks, frames, ticks)) {
-        error("No MIDI file written");
+    if (header_faults(header_line, format, ntrks, clicks, frames, ticks, division_missing)) {
+        fail("No MIDI file written");
         quit(1);
     }
     Format = (int)format;
@@ -707,14 +797,14 @@ void translate()
     }
     Discarding = false;
     if (Blocks != Ntrks) {
-        char msg[160];
-        int n = std::snprintf(msg, sizeof msg, "MFile #tracks is %d, but %d track block%s: ", Ntrks, Blocks,
-                              Blocks == 1 ? " follows" : "s follow");
+        char msg[80], found[48];
+        std::snprintf(msg, sizeof msg, "MFile #tracks is %d, but %d track block%s", Ntrks, Blocks,
+                      Blocks == 1 ? " follows" : "s follow");
         if (Blocks < Ntrks)
-            std::snprintf(msg + n, sizeof msg - (size_t)n, "%d empty track%s written", Ntrks - Blocks,
+            std::snprintf(found, sizeof found, "%d empty track%s written", Ntrks - Blocks,
                           Ntrks - Blocks == 1 ? "" : "s");
         else
-            std::snprintf(msg + n, sizeof msg - (size_t)n, "the last %d not written", Blocks - Ntrks);
-        report_line_at(header_line, msg);
+            std::snprintf(found, sizeof found, "the last %d not written", Blocks - Ntrks);
+        report_on_line(header_line, msg, found, nullptr, 0, nullptr);
     }
 }

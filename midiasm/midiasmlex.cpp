@@ -14,6 +14,7 @@
 // stand for themselves, elsewhere each is a single unrecognised character.
 #include "midiasmlex.h"
 
+#include "cmdline.h"
 #include "notation.h"
 #include "report.h"
 
@@ -94,6 +95,8 @@ static bool Started;
 static bool Bom_checked;         // a byte order mark at the start was looked for
 static bool Eol_again;           // the next yylex() returns the line end in hand again
 static bool Line_has_token;      // a token other than a line end came on this line
+static bool Last_lf;             // the last byte read is a line feed
+static bool At_end_token;        // the token in hand is the end of the input
 
 // The token's text stays where it is in the input buffer: the byte after it
 // is set aside for a NUL and put back at the next call.
@@ -108,14 +111,16 @@ static const size_t MAX_TOKEN = 0x3FFFFFFF;
 
 [[noreturn]] static void out_of_memory()
 {
-    error("Out of memory");
+    fail("Out of memory");
     quit(1);
 }
 
 // A line or a string beyond MAX_TOKEN: said as what it is, with its line.
 [[noreturn]] static void too_long(const char *what)
 {
-    std::fprintf(stderr, "%d: %s longer than 1 GiB - can't continue\n", lineno, what);
+    char msg[64];
+    std::snprintf(msg, sizeof msg, "%s longer than 1 GiB - can't continue", what);
+    error(msg);
     quit(1);
 }
 
@@ -156,12 +161,14 @@ static void next_line()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            std::fprintf(stderr, "input read error: %s\n", std::strerror(errno));
+            file_error(Input_name, "", errno);
             quit(1);
         }
         if (n == 0)
             At_eof = true;
         Len += (size_t)n;
+        if (n > 0)
+            Last_lf = Inbuf[Len - 1] == '\n';
     }
 }
 
@@ -190,6 +197,8 @@ void yyrestart(FILE *f)
     Bom_checked = false;
     Eol_again = false;
     Line_has_token = false;
+    Last_lf = false;
+    At_end_token = false;
     State = NORMAL;
     lineno = 1;
     eol_seen = 0;
@@ -601,6 +610,13 @@ static void init_candidates()
 
 void unlex_eol() { Eol_again = eol_seen != 0; }
 
+int token_line()
+{
+    if (eol_seen || (At_end_token && Last_lf && lineno > 1))
+        return lineno - 1;
+    return lineno;
+}
+
 static const char Bom[] = "\xEF\xBB\xBF";
 
 int yylex()
@@ -615,6 +631,7 @@ int yylex()
         do_hex = 0;
     }
     eol_seen = 0;
+    At_end_token = false;
     if (!Started)
         yyrestart(yyin);
     put_back_held();
@@ -635,6 +652,7 @@ int yylex()
                 error("EOF in string");
                 State = NORMAL;
             }
+            At_end_token = true;
             return TOK_EOF;
         }
         const unsigned char *s = (const unsigned char *)Inbuf.data() + Pos;
@@ -654,8 +672,10 @@ int yylex()
             }
         }
         if (best < 0) { // only a backslash that ends the input inside a string
-            std::fprintf(stderr, "flex scanner jammed\n");
-            quit(1);
+            error("unterminated string");
+            State = NORMAL;
+            Pos++;
+            continue;
         }
         Pos += bestlen;
         int tok = Rules[best].action((const char *)s, bestlen);

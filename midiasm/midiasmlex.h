@@ -29,6 +29,10 @@ int yylex();
 // in place of a field leaves it to end the record.
 void unlex_eol();
 
+// Line of the token just returned, for reports: a line end belongs to the
+// line it ends, the end of the input to the last line.
+int token_line();
+
 // Starts scanning `f` afresh (standard input when null): the normal state,
 // line 1, an empty input buffer. The first yylex() does this on its own; a
 // test or a harness that scans several inputs in one process calls it.

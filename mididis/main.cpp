@@ -14,6 +14,7 @@
 #include "cmdline.h"
 #include "crack.h"
 #include "efopen.h"
+#include "heldout.h"
 #include "midifile.h"
 #include "notation.h"
 #include "outfile.h"
@@ -29,9 +30,10 @@ static const char Usage[] =
     "  -v, -V                long keywords and field names\n"
     "  -m, -M                keep system-exclusive continuation packets apart\n"
     "  -u, -U                strings of valid UTF-8 as they are\n"
+    "  -s, -S                strict: the first report ends the run, nothing is written\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
-    "      --              end of the options: every later argument is a file name\n"
+    "      --                end of the options: every later argument is a file name\n"
     "Without a file name, or with -, standard input and output are used.\n"
     "See mididis(1) and midi-notation(5).\n";
 
@@ -40,7 +42,7 @@ static const char Usage[] =
 static void at_exit()
 {
     outflush();
-    if (Text_whole)
+    if (Text_whole && !Strict)
         outfile_commit(stdout);
 }
 
@@ -50,10 +52,7 @@ static int check_tracks()
 {
     char msg[120];
     if (Trks < 0) {
-        if (Inoffset == 0)
-            std::snprintf(msg, sizeof msg, "premature EOF: expected a header chunk, found nothing");
-        else
-            std::snprintf(msg, sizeof msg, "premature EOF: expected a header chunk, found %ld bytes", Inoffset);
+        header_cut(msg, sizeof msg);
     } else if (TrkNr < Trks) {
         std::snprintf(msg, sizeof msg, "premature EOF: expected %d track chunks, found %d", Trks, TrkNr);
     } else if (TrkNr > Trks) {
@@ -76,7 +75,7 @@ int main(int argc, char **argv)
     int names;
     int end = options_end(argc, argv, "mididis", Usage, &names);
     int flag;
-    while ((flag = crack(end, argv, "F|f|BbNnTtVvMmGgUuh", 0)) != 0) {
+    while ((flag = crack(end, argv, "F|f|BbNnTtVvMmGgUuSsh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
@@ -123,15 +122,20 @@ int main(int argc, char **argv)
         case 'm':
             Mf_nomerge = 0;
             break;
+        case 'S':
+        case 's':
+            Strict = 1;
+            break;
         }
     }
 
     check_names(argc, argv, names, 2, Usage);
     const char *inname = names < argc ? argv[names] : "-";
     const char *outname = names + 1 < argc ? argv[names + 1] : "-";
-    check_same_file(argv[0], inname, outname);
+    check_same_file(inname, outname);
 
     if (!is_stdstream(inname)) {
+        Input_name = inname;
         F = efopen(inname, "rb");
     } else {
         F = std::freopen(nullptr, "rb", stdin);
@@ -143,16 +147,26 @@ int main(int argc, char **argv)
 
     // A file is written beside its target and renamed over it only when the
     // run ends well; standard output then writes into it.
-    FILE *out = !is_stdstream(outname) ? outfile_open(outname, "w") : stdout;
+    // Strict, standard output gets the text only once it is whole: it goes
+    // to a held file first, and the real standard output waits in `real_out`.
+    const char *shown_out = is_stdstream(outname) ? "<stdout>" : outname;
+    int real_out = -1;
+    FILE *out = !is_stdstream(outname) ? outfile_open(outname, "w") : Strict ? held_open() : stdout;
+    bool said = out == nullptr && !is_stdstream(outname); // outfile_open() has said why
     if (out != nullptr && out != stdout) {
-        if (dup2(fileno(out), STDOUT_FILENO) < 0) {
-            file_error(outname, "", errno);
-            std::fclose(out);
+        bool ok = (!is_stdstream(outname) || (real_out = dup(STDOUT_FILENO)) >= 0) &&
+                  dup2(fileno(out), STDOUT_FILENO) >= 0;
+        int e = errno;
+        std::fclose(out);
+        errno = e;
+        if (!ok)
             out = nullptr;
-        } else
-            std::fclose(out);
     }
-    if (out == nullptr) { // outfile_open() has said why
+    if (out == nullptr) {
+        if (!said)
+            file_error(shown_out, "", errno);
+        if (Strict)
+            std::exit(1);
         // The run goes on so that input errors still show, but the text has
         // nowhere to go, and the run has failed.
         if (std::freopen("/dev/null", "w", stdout) == nullptr)
@@ -169,12 +183,16 @@ int main(int argc, char **argv)
     mfread();
 
     outflush();
-    // A failed read or write must not pass for success, and a failed or cut
-    // read leaves an output file as it was.
-    if (std::ferror(F)) {
-        report("Input file error");
-    } else if (check_tracks() == 0 && outfile_commit(stdout) != 0) {
-        report("Output file error");
+    // A failed write must not pass for success (a failed read has ended the
+    // run in filegetc(), leaving an output file as it was), and a cut input
+    // leaves an output file as it was too.
+    errno = Out_errno;
+    if (check_tracks() == 0 &&
+        (outfile_commit(stdout) != 0 || (real_out >= 0 && held_release(STDOUT_FILENO, real_out) != 0))) {
+        if (errno == 0)
+            errno = Out_errno;
+        file_error(shown_out, "", errno);
+        status = 1;
     }
     if (Reports > 0)
         status = 1;

@@ -9,12 +9,14 @@
 // files print fast while the format strings stay the layout.
 #include "mididis.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "cmdline.h"
 #include "midifile.h"
 #include "notation.h"
 #include "outbuf.h"
@@ -26,10 +28,14 @@ int utf8 = 0;
 int TrksToDo = 1;
 int TrkNr = 0;
 int Trks = -1;
-long Inoffset = 0;
+const char *Input_name = "<stdin>";
+long Inpos = 0;
+int Strict = 0;
 int Reports = 0;
 int Text_whole = 0;
-static bool In_track = false; // between a track's start and its end
+static bool In_track = false;   // between a track's start and its end
+static bool Input_ended = false; // the reader's last byte request met the end
+static long Report_at = -1;      // the byte the next report is about, when not the last one read
 
 /* ---------------------------------------------------------- line formats */
 
@@ -386,7 +392,10 @@ static void myheader(int format, int ntrks, int division)
     }
     if (format > 2) {
         outflush();
-        std::fprintf(stderr, "Can't deal with format %d files\n", format);
+        char msg[48];
+        std::snprintf(msg, sizeof msg, "Can't deal with format %d files", format);
+        Report_at = Inpos - 6; // the format field, six bytes before the header's end
+        error(msg);
         std::exit(1);
     }
     Clicks = division;
@@ -413,12 +422,12 @@ static void mytrend()
 // the current tick.
 static void report_at(long offset, const char *what)
 {
-    char msg[160];
-    std::snprintf(msg, sizeof msg, "track %d, offset %ld, tick %ld: %s", TrkNr, offset, Mf_currtime, what);
-    report(msg);
+    Report_at = offset;
+    report(what);
 }
 
-static void mywarning(const char *s) { report_at(Inoffset - 1, s); }
+// A long number has been read whole: the last byte read is its last.
+static void mywarning(const char *s) { report_at(Inpos - 1, s); }
 
 // A channel message whose data bytes (`count` of them, the last read just
 // now) hold 128 or more has no text that reads back: it is reported where
@@ -430,7 +439,7 @@ static bool unprintable(int count, int c1, int c2)
     char what[80];
     std::snprintf(what, sizeof what, "channel message data byte 0x%02x above 0x7f: not printed",
                   c1 >= 0x80 ? c1 : c2);
-    report_at(c1 >= 0x80 ? Inoffset - count : Inoffset - 1, what);
+    report_at(c1 >= 0x80 ? Inpos - count : Inpos - 1, what);
     return true;
 }
 
@@ -640,27 +649,70 @@ void initfuncs()
 int filegetc()
 {
     int c = getc_unlocked(F);
-    if (c == EOF)
+    if (c == EOF) {
+        if (std::ferror(F)) { // a read that failed is no end of the file
+            file_error(Input_name, "", errno);
+            std::exit(1);
+        }
+        Input_ended = true;
         return -1;
-    Inoffset++;
+    }
+    Inpos++;
     return c;
 }
 
+// Hints that go with some of the reader's reports.
+static const struct {
+    const char *report, *hint;
+} Hints[] = {
+    {"didn't find expected continuation of a sysex", "mididis -m prints the packets apart, as SysEx and Arb"},
+};
+
 void report(const char *s)
 {
-    std::fprintf(stderr, "Error: %s\n", s);
+    const char *hint = nullptr;
+    for (const auto &h : Hints)
+        if (std::strcmp(s, h.report) == 0)
+            hint = h.hint;
+    // The byte the report is about: the last one read, or the end of the file.
+    long at = Report_at >= 0 ? Report_at : Input_ended || Inpos == 0 ? Inpos : Inpos - 1;
+    Report_at = -1;
+    char place[96];
+    if (In_track)
+        std::snprintf(place, sizeof place, "track %d, byte %ld, tick %ld", TrkNr, at, Mf_currtime);
+    else
+        std::snprintf(place, sizeof place, "byte %ld", at);
+    outflush(); // the text so far comes first where both go to one terminal
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", Input_name, place, s);
+    if (hint != nullptr)
+        std::fprintf(stderr, "%s: %s: note: %s\n", Input_name, place, hint);
     Reports++;
+    if (Strict)
+        std::exit(1);
+}
+
+void header_cut(char *msg, size_t size)
+{
+    if (Inpos == 0)
+        std::snprintf(msg, size, "premature EOF: expected a header chunk, found nothing");
+    else
+        std::snprintf(msg, size, "premature EOF: expected a header chunk, found %ld bytes", Inpos);
 }
 
 // Once every announced track has been read whole, a failure is in bytes
 // after them: the text is complete all the same.
 void error(const char *s)
 {
+    char cut[80];
+    if (Trks < 0 && std::strcmp(s, "premature EOF") == 0) { // inside the header
+        header_cut(cut, sizeof cut);
+        s = cut;
+    }
     if (TrksToDo <= 0) {
-        report("Garbage at end");
+        s = "Garbage at end";
         if (!In_track)
             Text_whole = 1;
-    } else {
-        report(s);
     }
+    report(s);
 }

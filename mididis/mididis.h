@@ -19,9 +19,6 @@ extern int utf8;  // non-zero: strings that are valid UTF-8 printed as they are
 extern int TrksToDo; // announced tracks not yet finished (read by error())
 extern int TrkNr;    // current track, counting from 1
 extern int Trks;     // tracks the header announces; -1 before the header
-
-extern long Inoffset;  // bytes filegetc() has read: the offset of the next byte
-extern int Reports;    // reports so far, by report() and error()
 extern int Text_whole; // set by error() when the text holds every announced track
 
 // Channel-message formats: the short set, or the verbose one after -v.
@@ -30,10 +27,26 @@ void verbose_formats();
 
 extern FILE *F; // the MIDI input
 
+// Reports about the input name the place in the file:
+//     FILE: track N, byte OFFSET, tick TICK: words
+// (only "FILE: byte OFFSET: words" outside a track), where FILE is
+// Input_name and OFFSET counts from 0 the bytes filegetc() has read. A hint
+// may follow, "FILE: PLACE: note: ...". Messages about no place in the input
+// begin with the program's name (file_error() of cmdline.h).
+extern const char *Input_name; // the file name, or "<stdin>"
+extern long Inpos;             // bytes read so far
+extern int Strict;             // the first report ends the run (-s)
+extern int Reports;            // reports so far: the exit status is 1
+
 void initfuncs();
+// The reader's Mf_getc: one byte of F, -1 at its end; a failed read ends
+// the run with the system's reason.
 int filegetc();
-// "Error: <s>" on standard error, counted in Reports.
+// The one place that writes a report, about the last byte read (or the end
+// of the input); the run goes on unless Strict is set.
 void report(const char *s);
+// The report of an input that ends before its header is whole, into msg.
+void header_cut(char *msg, size_t size);
 // The reader's Mf_error hook: report(s), or "Garbage at end" once every
 // announced track has been read.
 void error(const char *s);

@@ -17,6 +17,8 @@ extern size_t Olen; // bytes of Obuf not yet handed to stdout
 
 // Hands the buffered text to stdout.
 void outflush();
+// errno of the first failed hand-over, 0 while none failed.
+extern int Out_errno;
 
 // A write position with at least `n` (<= OBUF_SIZE) bytes of room behind it.
 inline char *outroom(size_t n)

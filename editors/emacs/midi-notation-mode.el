@@ -58,11 +58,20 @@ continues."
       (end-of-line))
     (point)))
 
+(defconst midi-notation--time
+  "[-+]?[0-9]+[ \t]*[:/][ \t]*[-+]?[0-9]+[ \t]*[:/][ \t]*[-+]?[0-9]+"
+  "A measure:beat:tick time.")
+
 (defvar midi-notation-font-lock-keywords
-  `(("^[ \t]*[-+]?[0-9]+[ \t]*[:/][ \t]*[-+]?[0-9]+[ \t]*[:/][ \t]*[-+]?[0-9]+"
-     . 'midi-notation-time-face)
+  `((,(concat "^[ \t]*" midi-notation--time) . 'midi-notation-time-face)
+    ;; A record word glued to its time (10On, 1:0:0Off) has no symbol start
+    ;; of its own; a plain time so glued is a number.
+    (,(concat "^[ \t]*\\(?:" midi-notation--time "\\|\\([-+]?[0-9]+\\)\\)"
+              "\\(" (regexp-opt midi-notation-records) "\\)\\_>")
+     (1 'midi-notation-number-face nil t) (2 font-lock-keyword-face))
     ;; Data fields: hex bytes up to the end of the line and its continuations.
-    (,(concat "\\_<\\(?:sysex\\|arb\\|seqspec\\|meta[ \t]+\\(0x[0-9a-f]+\\|[0-9]+\\|\\$[1-8a-h]+\\)\\)\\_>")
+    (,(concat "\\(?:\\_<\\|^[ \t]*[-+]?[0-9]+\\|[:/][ \t]*[-+]?[0-9]+\\)"
+              "\\(?:sysex\\|arb\\|seqspec\\|meta[ \t]+\\(0x[0-9a-f]+\\|[0-9]+\\|\\$[1-8a-h]+\\)\\)\\_>")
      (1 'midi-notation-number-face nil t)
      ("\\_<[0-9a-f]+\\_>" (midi-notation--data-end) nil (0 'midi-notation-data-face)))
     ("\\_<\\(?:n\\|note\\)=[ \t]*\\([a-g][#+b-]?[0-9]+\\)\\_>" 1 font-lock-constant-face)

@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"asm_double_dash", "midiasm -r -- a.txt -r", "", "", 0, {{"-r", AsmBytes}}},
         Case{"dis_double_dash_alone", "mididis -- < a.mid", Text, "", 0, {}},
         // One file as input and output, by name or through a stream.
-        Case{"dis_same_file", "mididis a.mid a.mid", "", "mididis: input and output are the same file: a.mid\n", 1, {}},
+        Case{"dis_same_file", "mididis a.mid a.mid", "", "mididis: a.mid: input and output are the same file\n", 1, {}},
         Case{"dis_same_file_through_stdin", "mididis - ./a.mid < a.mid", "",
-             "mididis: input and output are the same file: ./a.mid\n", 1, {}},
-        Case{"asm_same_file", "midiasm a.txt a.txt", "", "midiasm: input and output are the same file: a.txt\n", 1, {}},
+             "mididis: ./a.mid: input and output are the same file\n", 1, {}},
+        Case{"asm_same_file", "midiasm a.txt a.txt", "", "midiasm: a.txt: input and output are the same file\n", 1, {}},
         // What mididis prints reads back to the same bytes; notes added after
         // "Meta TrkEnd" stay in the track.
         Case{"key_mode_and_short_tempo_read_back",
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
              "192 Off ch=1 n=64 v=0\n192 Meta TrkEnd\nTrkEnd\n",
              "", 0, {}},
         Case{"smpte_header_no_file_can_hold", "printf 'MFile 1 1 -300 40\\nMTrk\\nTrkEnd\\n' | midiasm > h.mid",
-             "", "1: SMPTE frames must be -24, -25, -29 or -30\nError: No MIDI file written\n", 1, {{"h.mid", ""}}}),
+             "", "<stdin>:1: SMPTE frames must be -24, -25, -29 or -30: found -300\nmidiasm: No MIDI file written\n", 1, {{"h.mid", ""}}}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -142,7 +142,8 @@ TEST(Wholefile, ReaderWithoutItPutsEventsElsewhere)
     fresh(dir);
     spit(dir + "/a.mid", str(Bars));
     Result r = shell(dir, "mididis -t -g a.mid | midiasm - b.mid");
-    EXPECT_EQ(r.err, "Error: Time lower than the previous event's: written with delta time 0\n");
+    EXPECT_EQ(r.err, "<stdin>:8: Time lower than the previous event's: written with delta time 0: tick -192 after tick 0\n"
+                     "<stdin>:8: note: a text printed by mididis -t -g is read by midiasm -g\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(slurp(dir + "/b.mid"), str(Bars));
 }
@@ -177,7 +178,7 @@ TEST(Wholefile, SignatureBackInTimeCountsFromWhereItIsWritten)
     spit(dir + "/a.txt", "MFile 0 1 96\nMTrk\n400 On ch=1 n=60 v=1\n100 TimeSig 3/4 24 8\n"
                          "3:0:0 On ch=1 n=62 v=1\nTrkEnd\n");
     Result r = shell(dir, "midiasm -g a.txt b.mid");
-    EXPECT_EQ(r.err, "Error: Time lower than the previous event's: written with delta time 0\n");
+    EXPECT_EQ(r.err, "a.txt:4: Time lower than the previous event's: written with delta time 0: tick 100 after tick 400\n");
     EXPECT_EQ(slurp(dir + "/b.mid"),
               str(cat(header(0, 1, 96), track(cat({0x83, 0x10, 0x90, 60, 1, 0, 0xff, 0x58, 4, 3, 2, 24, 8,
                                                    0x82, 0x20, 0x90, 62, 1},

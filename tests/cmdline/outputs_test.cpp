@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that leaves no room for the temporary file's dot and
         // suffix: the temporary file takes a shorter name.
         Case{"longest_name_bad_input", "echo precious > " N250, "midiasm garbage.txt " N250, 1,
-             "Missing MFile - can't continue\n", {}, "test \"$(cat " N250 ")\" = precious", false},
+             "garbage.txt:1: Missing MFile - can't continue\n*** garbage ***\n", {}, "test \"$(cat " N250 ")\" = precious", false},
         Case{"longest_name_good_input", "echo precious > " N250, "midiasm s.txt " N250, 0, "", {},
              "cmp " N250 " s.mid", false},
         Case{"longest_name_text", "echo precious > " N250, "mididis s.mid " N250, 0, "", {},

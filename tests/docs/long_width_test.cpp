@@ -27,13 +27,21 @@ Bytes one_track(const Bytes &track, unsigned long hdrlen = 6, unsigned long trkl
 const Bytes maxdelta = {0xFF, 0xFF, 0xFF, 0x7F}; // 2^28 - 1
 const Bytes noteon = {0x90, 0x3C, 0x40};
 
+// Reports name the input: its scratch name reads "in" in them.
+Result named(Result r, const std::string &base)
+{
+    for (size_t p = 0; (p = r.err.find(base, p)) != std::string::npos;)
+        r.err.replace(p, base.size(), "in");
+    return r;
+}
+
 // Runs `program args input`, with a scratch name of its own per test so
 // that tests can run in parallel.
 Result run(const char *program, const std::string &args, const std::string &input)
 {
     std::string base = scratch("long_width_", "");
     spit(base + ".in", input);
-    return capture(std::string(program) + " " + args + " " + base + ".in", base);
+    return named(capture(std::string(program) + " " + args + " " + base + ".in", base), base);
 }
 
 Result dis(const std::string &args, const Bytes &file)
@@ -48,7 +56,7 @@ Result assemble(const std::string &text, std::string *mid)
     spit(base + ".txt", text);
     Result r = capture(std::string(MIDIASM_PATH) + " " + base + ".txt " + base + ".mid", base);
     *mid = slurp(base + ".mid");
-    return r;
+    return named(r, base);
 }
 
 std::string hex_text(const std::string &bytes, size_t from)
@@ -73,16 +81,18 @@ TEST(LongWidth, HugeChunkLengthsReadToTheEnd)
 {
     struct Case {
         unsigned long hdrlen, trklen;
-        const char *out;
+        const char *out, *err;
     } cases[] = {
-        {6, 0x80000000UL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta 0x2f\n"},
-        {6, 0xFFFFFFFFUL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta 0x2f\n"},
-        {0x80000000UL, 0, "MFile 0 1 96\n"},
+        {6, 0x80000000UL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta 0x2f\n",
+         "in.in: track 1, byte 30, tick 0: premature EOF\n"},
+        {6, 0xFFFFFFFFUL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta 0x2f\n",
+         "in.in: track 1, byte 30, tick 0: premature EOF\n"},
+        {0x80000000UL, 0, "MFile 0 1 96\n", "in.in: byte 30: premature EOF\n"},
     };
     for (const Case &c : cases) {
         Result r = dis("", one_track(cat({{0}, noteon, EOT}), c.hdrlen, c.trklen));
         EXPECT_EQ(r.status, 1) << c.hdrlen << " " << c.trklen;
-        EXPECT_EQ(r.err, "Error: premature EOF\n");
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, c.out);
     }
 }
@@ -129,9 +139,11 @@ TEST(LongWidth, NumbersBeyondLongAreTheNearestLong)
     } cases[] = {
         {"Tempo 16777215", "ff 51 03 ff ff ff", "ff 51 03 ff ff ff", ""},
         {"Tempo 4294967297", "ff 51 03 ff ff ff", "ff 51 03 ff ff ff",
-         "Error: Tempo must be between 0 and 16777215\n"},
-        {"KeySig 4294967297 major", "ff 59 02 01 00", "ff 59 02 ff 00", "Error: Key Sig must be between -7 and 7\n"},
-        {"KeySig 0x100000002 major", "ff 59 02 02 00", "ff 59 02 ff 00", "Error: Key Sig must be between -7 and 7\n"},
+         "in.txt:3: Tempo must be between 0 and 16777215: 4294967297, 16777215 written\n"},
+        {"KeySig 4294967297 major", "ff 59 02 01 00", "ff 59 02 ff 00",
+         "in.txt:3: Key Sig must be between -7 and 7: found 4294967297\n"},
+        {"KeySig 0x100000002 major", "ff 59 02 02 00", "ff 59 02 ff 00",
+         "in.txt:3: Key Sig must be between -7 and 7: found 0x100000002\n"},
     };
     for (const Case &c : cases) {
         std::string mid;
@@ -151,10 +163,12 @@ TEST(LongWidth, MeasureTimesBeyondLongWrapOnI386)
     // 5592405:1:0 is tick 2147483616, still inside 31 bits.
     Result r = assemble("MFile 0 1 96\nMTrk\n5592405:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: Delta time above 268435455: written as 268435455\n");
+    EXPECT_EQ(r.err, "in.txt:3: Delta time above 268435455: written as 268435455: delta time 2147483616\n");
 
     r = assemble("MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n5592406:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, long32 ? "Error: Time lower than the previous event's: written with delta time 0\n"
-                            : "Error: Delta time above 268435455: written as 268435455\n");
+    EXPECT_EQ(r.err, long32 ? "in.txt:4: Time lower than the previous event's: written with delta time 0: "
+                              "tick -2147483296 after tick 0\n"
+                              "in.txt:4: note: a text printed by mididis -t -g is read by midiasm -g\n"
+                            : "in.txt:4: Delta time above 268435455: written as 268435455: delta time 2147484000\n");
 }

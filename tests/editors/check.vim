@@ -34,6 +34,11 @@ let s:probes = [
       \ [17, '1/1/0', 'Time'], [17, 'note=', 'Field'], [17, 'Bb4', 'Note'], [17, 'vol=', 'Field'],
       \ [17, '$a1', 'Number'],
       \ [18, 'c=', 'Field'], [18, '10', 'Number'], [19, 'TrkEnd', 'Record'],
+      \ [23, '# behind', 'Comment'], [24, '10', 'Number'], [24, 'On', 'Record'],
+      \ [24, 'ch=', 'Field'], [24, '64', 'Number'], [25, '1:0:0', 'Time'], [25, 'Off', 'Record'],
+      \ [26, '20', 'Number'], [26, 'SysEx', 'Record'], [26, '01', 'Hex'],
+      \ [27, '30', 'Number'], [27, 'Meta', 'Record'], [27, '0x21', 'Number'], [27, '00', 'Hex'],
+      \ [28, 'TrkEnd', 'Record'],
       \ ]
 let s:linked = {}
 for [s:lnum, s:text, s:group] in s:probes

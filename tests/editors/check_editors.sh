@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Loads the editor files of the notation in the editor named and checks how
-# they show the sample (check.vim, check.el). Exit 77 (skipped) when the
-# editor is not installed.
-# Usage: check_editors.sh vim|emacs EDITORS_DIR SAMPLE
+# they show the sample (check.vim, check.el), and that the editor's compile
+# command runs midiasm on a file with faults and goes to each report's line
+# (make.vim, compile.el). Exit 77 (skipped) when the editor is not installed.
+# Usage: check_editors.sh vim|emacs EDITORS_DIR SAMPLE MIDIASM_DIR
 set -u
-editor=$1 editors=$2 sample=$3
+editor=$1 editors=$2 sample=$3 bindir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 command -v "$editor" >/dev/null || { echo "$editor not installed: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'Just some text.\nMFile is not at the start here.\n' > "$work/plain.txt"
 cp "$sample" "$work/sample.txt"
+cp "$here/bad.txt" "$work/bad.txt"
+# The lines of bad.txt that midiasm reports.
+want="4 5 6 8"
+export PATH="$bindir:$PATH"
 case $editor in
 vim)
     vim -u NONE -N -es -i NONE --cmd "set rtp^=$editors/vim" \
@@ -26,11 +31,22 @@ vim)
     if [ "$(cat "$work/stdin" 2>/dev/null)" != midinotation ]; then
         echo "file type of the notation on standard input: $(cat "$work/stdin" 2>/dev/null)" >> "$work/result"
     fi
+    vim -u NONE -N -es -i NONE --cmd "set rtp^=$editors/vim" \
+        --cmd "let g:bad = '$work/bad.txt' | let g:result = '$work/make'" \
+        --cmd "let g:want = [${want// /, }]" \
+        -c 'filetype plugin on' -S "$here/make.vim" </dev/null || [ -s "$work/make" ] || echo ":make failed" >> "$work/make"
+    cat "$work/make" >> "$work/result" 2>/dev/null
     (exit $st)
     ;;
 emacs)
     emacs --batch -Q -L "$editors/emacs" -l "$here/check.el" \
         "$work/sample.txt" "$work/plain.txt" "$work/result" </dev/null
+    st=$?
+    # shellcheck disable=SC2086
+    emacs --batch -Q -l "$here/compile.el" "$work/bad.txt" "$work/compile" $want </dev/null \
+        || [ -s "$work/compile" ] || echo "M-x compile failed" >> "$work/compile"
+    cat "$work/compile" >> "$work/result" 2>/dev/null
+    (exit $st)
     ;;
 esac
 st=$?

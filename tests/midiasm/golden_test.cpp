@@ -71,7 +71,12 @@ Result run(const std::string &input, const std::string &opts = "", std::string c
     }
     cmd = filled;
     int st = std::system(("bash -c \"" + cmd + "\"").c_str());
-    return {slurp(out), slurp(err), shell_status(st)};
+    // Reports name the input by the name given: the scratch folder's part
+    // of it is left out, so that they read "in.txt:3: ...".
+    std::string e = slurp(err);
+    for (size_t p = 0; (p = e.find(tmpdir() + "/", p)) != std::string::npos;)
+        e.erase(p, tmpdir().size() + 1);
+    return {slurp(out), e, shell_status(st)};
 }
 
 std::string track_text(const std::string &records) { return "MFile 0 1 96\nMTrk\n" + records + "TrkEnd\n"; }
@@ -136,26 +141,30 @@ const std::vector<Case> &cases()
         // Values no meta event can hold: reported at their line, the
         // nearest valid value written.
         {"meta_type_out_of_range", "0 Meta 0x1234 00\n0 Meta -1 00\n", "00 ff 7f 01 00 00 ff 00 01 00",
-         "3: Meta type must be between 0 and 127\n4: Meta type must be between 0 and 127\n"},
+         "in.txt:3: Meta type must be between 0 and 127: 0x1234, 127 written\n"
+         "in.txt:4: Meta type must be between 0 and 127: -1, 0 written\n"},
         {"timesig_fields_that_do_not_fit",
          "0 TimeSig 300/4 24 8\n0 TimeSig -129/4 24 8\n0 TimeSig 3/340282366920938463463374607431768211456 24 8\n"
          "0 TimeSig 255/4 24 8\n0 TimeSig -128/4 24 8\n",
          "00 ff 58 04 ff 02 18 08 00 ff 58 04 80 02 18 08 00 ff 58 04 03 7f 18 08 00 ff 58 04 ff 02 18 08 "
          "00 ff 58 04 80 02 18 08",
-         "3: TimeSig numerator must be between -128 and 255\n4: TimeSig numerator must be between -128 and 255\n"
-         "5: TimeSig denominator must not be above 2^127\n"},
+         "in.txt:3: TimeSig numerator must be between -128 and 255: 300, 255 written\n"
+         "in.txt:4: TimeSig numerator must be between -128 and 255: -129, -128 written\n"
+         "in.txt:5: TimeSig denominator must not be above 2^127: found 340282366920938463463374607431768211456, "
+         "2^127 written\n"},
         // "3/4" alone carries 24 clocks and 8 32nd notes.
         {"short_timesig", "0 TimeSig 3/4\n1:0:0 On ch=1 n=1 v=1\n300 TimeSig 6/8 # six-eight\n",
          "00 ff 58 04 03 02 18 08 82 20 90 01 01 0c ff 58 04 06 03 18 08", ""},
         {"timesig_with_clocks_only", "0 TimeSig 3/4 24\n", "00 ff 58 04 03 02 18 00",
-         "Error: Integer expected for 32nd notes per 24 clocks\n"},
+         "in.txt:3: Integer expected for 32nd notes per 24 clocks: found the end of the line\n"},
         // The bars that follow are those of the bytes written, as mididis
         // reads them: 4/3 is written as 4/4, and so is counted.
         {"time_base_follows_the_bytes_written", "0 TimeSig 4/3 24 8\n1:0:0 On ch=1 n=1 v=1\n",
-         "00 ff 58 04 04 02 18 08 83 00 90 01 01", "Error: Illegal TimeSig\n"},
+         "00 ff 58 04 04 02 18 08 83 00 90 01 01", "in.txt:3: Illegal TimeSig: denominator 3, 4 written\n"},
         {"numeric_time_signature_sets_the_bars", "0 Meta 0x58 03 02 18 08\n1:0:0 On ch=1 n=1 v=1\n",
          "00 ff 58 04 03 02 18 08 82 20 90 01 01", ""},
-        {"end_of_track_takes_no_data", "0 Meta TrkEnd 01\n", "00 ff 2f 00", "3: Garbage deleted\n*** 01 ***\n"},
+        {"end_of_track_takes_no_data", "0 Meta TrkEnd 01\n", "00 ff 2f 00", "in.txt:3: Garbage deleted\n"
+         "*** 01 ***\n"},
         {"data_field_forms", "0 SysEx f0 7e 7f 09 01 f7\n0 SysEx f07e7f0901f7\n0 Arb 00 \\\n  01 02\n",
          "00 f0 05 7e 7f 09 01 f7 00 f0 05 7e 7f 09 01 f7 00 f7 03 00 01 02", ""},
         {"sysex_string", "0 SysEx \"\\xf0abc\\xf7\"\n", "00 f0 04 61 62 63 f7", ""},
@@ -168,70 +177,98 @@ const std::vector<Case> &cases()
         {"comment_lines", "# a comment\n0 On ch=1 n=60 v=64\n  # another\n\n", "00 90 3c 40", ""},
         // Range errors: reported, and the nearest valid value written.
         {"channel_out_of_range", "0 On ch=17 n=60 v=64\n0 On ch=0 n=60 v=64\n",
-         "00 9f 3c 40 00 90 3c 40", "Error: Chan must be between 1 and 16\nError: Chan must be between 1 and 16\n"},
+         "00 9f 3c 40 00 90 3c 40", "in.txt:3: Chan must be between 1 and 16: ch=17, 16 written\n"
+         "in.txt:4: Chan must be between 1 and 16: ch=0, 1 written\n"},
         {"note_out_of_range", "0 On ch=1 n=128 v=64\n0 On ch=1 n=-1 v=64\n0 On ch=1 n=a10 v=1\n",
          "00 90 7f 40 00 90 00 40 00 90 7f 01",
-         "Error: Note must be between 0 and 127\nError: Note must be between 0 and 127\n"
-         "Error: Note must be between 0 and 127\n"},
+         "in.txt:3: Note must be between 0 and 127: n=128, 127 written\n"
+         "in.txt:4: Note must be between 0 and 127: n=-1, 0 written\n"
+         "in.txt:5: Note must be between 0 and 127: n=a10, 127 written\n"},
         {"values_out_of_range",
          "0 On ch=1 n=1 v=200\n0 Par ch=1 c=128 v=0\n0 PrCh ch=1 p=999\n0 ChPr ch=1 v=-5\n"
          "0 Pb ch=1 v=16384\n0 Pb ch=1 v=-1\n",
          "00 90 01 7f 00 b0 7f 00 00 c0 7f 00 d0 00 00 e0 7f 7f 00 e0 00 00",
-         "Error: Value must be between 0 and 127\nError: Controller must be between 0 and 127\n"
-         "Error: Program number must be between 0 and 127\nError: Value must be between 0 and 127\n"
-         "Error: Value must be between 0 and 16383\nError: Value must be between 0 and 16383\n"},
+         "in.txt:3: Value must be between 0 and 127: v=200, 127 written\n"
+         "in.txt:4: Controller must be between 0 and 127: c=128, 127 written\n"
+         "in.txt:5: Program number must be between 0 and 127: p=999, 127 written\n"
+         "in.txt:6: Value must be between 0 and 127: v=-5, 0 written\n"
+         "in.txt:7: Value must be between 0 and 16383: v=16384, 16383 written\n"
+         "in.txt:8: Value must be between 0 and 16383: v=-1, 0 written\n"},
         {"meta_values_out_of_range",
          "0 KeySig 8 major\n0 SeqNr v=65537\n0 Tempo 16777217\n0 SeqNr -1\n0 Tempo -1\n",
          "00 ff 59 02 08 00 00 ff 00 02 ff ff 00 ff 51 03 ff ff ff 00 ff 00 02 00 00 00 ff 51 03 00 00 00",
-         "Error: Key Sig must be between -7 and 7\nError: Value must be between 0 and 65535\n"
-         "Error: Tempo must be between 0 and 16777215\nError: Value must be between 0 and 65535\n"
-         "Error: Tempo must be between 0 and 16777215\n"},
+         "in.txt:3: Key Sig must be between -7 and 7: found 8\n"
+         "in.txt:4: Value must be between 0 and 65535: v=65537, 65535 written\n"
+         "in.txt:5: Tempo must be between 0 and 16777215: 16777217, 16777215 written\n"
+         "in.txt:6: Value must be between 0 and 65535: -1, 0 written\n"
+         "in.txt:7: Tempo must be between 0 and 16777215: -1, 0 written\n"},
         {"meta_bytes", "0 SMPTE 200 -1 0 0 0\n0 TimeSig 4/4 7 -95\n",
-         "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "Error: Wrong value (200) for SMPTE\n"},
-        {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "Error: Illegal TimeSig\n"},
+         "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "in.txt:3: Wrong value (200) for SMPTE: 0 written\n"},
+        {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "in.txt:3: Illegal TimeSig: denominator 3, 4 written\n"},
         {"timesig_zero_denominator", "0 TimeSig 4/0 24 8\n1:0:0 On ch=1 n=1 v=1\n",
-         "00 ff 58 04 04 00 18 08 8c 00 90 01 01", "Error: Illegal TimeSig\n"},
+         "00 ff 58 04 04 00 18 08 8c 00 90 01 01", "in.txt:3: Illegal TimeSig: denominator 0, 1 written\n"},
         {"timesig_zero_numerator", "0 TimeSig 0/4 24 8\n10 TimeSig 4/4 24 8\n1:0:0 On ch=1 n=1 v=1\n",
          "00 ff 58 04 00 02 18 08 0a ff 58 04 04 02 18 08 83 00 90 01 01", ""},
         // A line end in place of a number ends the record all the same.
         {"smpte_missing_value", "0 SMPTE 1 2 3\n4 On ch=1 n=1 v=1\n", "00 ff 54 05 01 02 03 00 00 04 90 01 01",
-         "Error: Integer expected for SMPTE\nError: Integer expected for SMPTE\n"},
+         "in.txt:3: Integer expected for SMPTE: found the end of the line\n"
+         "in.txt:3: Integer expected for SMPTE: found the end of the line\n"},
         {"keysig_missing_value", "0 KeySig\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
-         "Error: Integer expected for Keysig\n3: Syntax error\n"},
+         "in.txt:3: Integer expected for Keysig: found the end of the line\n"
+         "in.txt:3: Syntax error: major or minor expected\n"},
         // Syntax errors: the record is dropped and the rest of the line skipped.
         {"syntax_error_at_line_end", "0 On ch=1 n=60\n1 On ch=1 n=61 v=1\n2 On ch=1 n=62 v=2\n",
-         "01 90 3d 01 01 90 3e 02", "3: Syntax error\n"},
-        {"garbage_after_record", "0 On ch=1 n=60 v=64 foo\n", "00 90 3c 40", "3: Garbage deleted\n*** foo ***\n"},
+         "01 90 3d 01 01 90 3e 02", "in.txt:3: Syntax error: v= expected\n"},
+        {"garbage_after_record", "0 On ch=1 n=60 v=64 foo\n", "00 90 3c 40", "in.txt:3: Garbage deleted\n"
+         "*** foo ***\n"},
         {"comment_behind_record",
          "0 On ch=1 n=60 v=64 # x\n1 On ch=1 n=61 v=1#y\n1 SysEx f0 f7 # z\n2 Meta Text \"a\" # w\n2 On ch=1 n=62 v=2 #\n",
          "00 90 3c 40 01 90 3d 01 00 f0 01 f7 01 ff 01 01 61 00 90 3e 02", ""},
         {"dropped_record_behind_comment", "96 On ch=1 n=f# v=100\n97 On ch=1 n=1 v=1\n", "61 90 01 01",
-         "3: Syntax error\n*** f ***\n"},
-        {"illegal_meta_type", "0 Meta Foo \"x\"\n", "", "3: Illegal Meta type\n*** Foo ***\n"},
+         "in.txt:3: Syntax error: bad note name\n"
+         "*** f ***\n"},
+        {"illegal_meta_type", "0 Meta Foo \"x\"\n", "", "in.txt:3: Illegal Meta type\n"
+         "*** Foo ***\n"},
         {"missing_data_field", "0 Meta Text\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02",
-         "3: String or hex input expected\n"},
-        {"unknown_hex_input", "0 SysEx f0 zz\n", "", "3: Unknown hex input\n*** zz ***\n"},
+         "in.txt:3: String or hex input expected\n"},
+        {"unknown_hex_input", "0 SysEx f0 zz\n", "", "in.txt:3: Unknown hex input\n"
+         "*** zz ***\n"},
         {"illegal_x_escape", "0 Meta Text \"a\\x4\"\n0 Meta Text \"\\x 4\"\n", "",
-         "3: Illegal \\x in string\n*** a\\x4\" ***\n4: Illegal \\x in string\n*** \\x 4\" ***\n"},
+         "in.txt:3: Illegal \\x in string\n"
+         "*** a\\x4\" ***\n"
+         "in.txt:4: Illegal \\x in string\n"
+         "*** \\x 4\" ***\n"},
         {"unterminated_string", "0 Meta Text \"ab\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
-         "Error: unterminated string\n3: String or hex input expected\n*** ab\n ***\n"},
-        {"seqnr_needs_a_number", "0 SeqNr x\n0 SeqNr v=\n", "", "3: Syntax error\n*** x ***\n4: Syntax error\n"},
-        {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02", "3: Unknown input\n"},
-        {"unknown_keyword", "0 Foo\n0 x\n", "", "3: Unknown input\n*** Foo ***\n4: Unknown input\n*** x ***\n"},
-        {"illegal_time_value", "1:x\n1:2/x\n", "", "3: Illegal time value\n*** x ***\n4: Illegal time value\n*** x ***\n"},
+         "in.txt:3: unterminated string\n"
+         "in.txt:3: String or hex input expected\n"
+         "*** ab\\n ***\n"},
+        {"seqnr_needs_a_number", "0 SeqNr x\n0 SeqNr v=\n", "", "in.txt:3: Syntax error: number expected\n"
+         "*** x ***\n"
+         "in.txt:4: Syntax error: number expected\n"},
+        {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02", "in.txt:3: Unknown input: a record word expected after the time\n"},
+        {"unknown_keyword", "0 Foo\n0 x\n", "", "in.txt:3: Unknown input: a record word expected after the time\n"
+         "*** Foo ***\n"
+         "in.txt:4: Unknown input: a record word expected after the time\n"
+         "*** x ***\n"},
+        {"illegal_time_value", "1:x\n1:2/x\n", "", "in.txt:3: Illegal time value\n"
+         "*** x ***\n"
+         "in.txt:4: Illegal time value\n"
+         "*** x ***\n"},
         {"unrecognised_bytes", "0 On ch=1 n=1 v=1 \xc3\xa9\n\x01\n", "00 90 01 01",
-         "3: Garbage deleted\n*** \xc3 ***\n4: Unknown input\n*** \x01 ***\n"},
+         "in.txt:3: Garbage deleted\n*** \xc3 ***\n"
+         "in.txt:4: Unknown input: a time or TrkEnd expected\n*** \\x01 ***\n"},
         // Events the file format cannot hold: reported, nearest valid event.
         {"time_going_backwards", "10 On ch=1 n=1 v=1\n5 On ch=1 n=2 v=2\n12 On ch=1 n=3 v=3\n",
          "0a 90 01 01 00 90 02 02 02 90 03 03",
-         "Error: Time lower than the previous event's: written with delta time 0\n"},
+         "in.txt:4: Time lower than the previous event's: written with delta time 0: tick 5 after tick 10\n"},
         {"delta_time_too_long", "0 On ch=1 n=1 v=1\n300000000 On ch=1 n=2 v=2\n300000001 On ch=1 n=3 v=3\n",
          "00 90 01 01 ff ff ff 7f 90 02 02 8f 86 c6 02 90 03 03",
-         "Error: Delta time above 268435455: written as 268435455\n"},
+         "in.txt:4: Delta time above 268435455: written as 268435455: delta time 300000000\n"},
         {"empty_sysex", "0 SysEx \"\"\n0 SysEx\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
-         "3: SysEx without data bytes: nothing written\n4: SysEx without data bytes: nothing written\n"},
+         "in.txt:3: SysEx without data bytes: nothing written\n"
+         "in.txt:4: SysEx without data bytes: nothing written\n"},
         {"sysex_without_status", "0 SysEx 43 12 f7\n", "00 f0 03 43 12 f7",
-         "Error: SysEx data must begin with F0 or F7: F0 put in front\n"},
+         "in.txt:3: SysEx data must begin with F0 or F7: F0 put in front: found 43\n"},
     };
     return c;
 }
@@ -277,12 +314,22 @@ TEST(GoldenFile, SmpteDivision)
 TEST(GoldenFile, HeaderErrors)
 {
     Result r = run("MFile x 1 96\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "Error: Integer expected for MFile format\n");
+    EXPECT_EQ(r.err, "in.txt:1: Integer expected for MFile format: found x\n");
     r = run("MFile 0 1 96 7\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "1: Garbage deleted\n*** 7 ***\n");
+    EXPECT_EQ(r.err, "in.txt:1: Garbage deleted\n*** 7 ***\n");
     EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
+    // A division that is missing cannot be written: no file.
+    r = run("MFile 0");
+    EXPECT_EQ(r.err, "in.txt:1: Integer expected for MFile #tracks: found the end of the input\n"
+                     "in.txt:1: Integer expected for MFile Clicks: found the end of the input\n"
+                     "midiasm: No MIDI file written\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::ifstream(tmpdir() + "/out.mid").good());
+    r = run("MFile 0 1 -25\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "in.txt:1: Integer expected for MFile SMPTE division: found the end of the line\n"
+                     "midiasm: No MIDI file written\n");
     r = run("MFile 0 -1 96\n");
-    EXPECT_EQ(r.err, "Error: Wrong value (-1) for MFile #tracks\n");
+    EXPECT_EQ(r.err, "in.txt:1: Wrong value (-1) for MFile #tracks: 0 written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {})));
 }
@@ -294,19 +341,20 @@ TEST(GoldenFile, HeaderValuesNoFileCanHold)
     struct {
         const char *header, *err;
     } cases[] = {
-        {"MFile 3 1 40000", "1: MFile format must be 0, 1 or 2\n1: MFile Clicks must be between 1 and 32767\n"},
-        {"MFile -1 1 96", "1: MFile format must be 0, 1 or 2\n"},
-        {"MFile 1 1 0", "1: MFile Clicks must be between 1 and 32767\n"},
-        {"MFile 1 1 32768", "1: MFile Clicks must be between 1 and 32767\n"},
-        {"MFile 1 1 -300 40", "1: SMPTE frames must be -24, -25, -29 or -30\n"},
-        {"MFile 1 1 -44 40", "1: SMPTE frames must be -24, -25, -29 or -30\n"},
-        {"MFile 1 1 -25 0", "1: SMPTE ticks per frame must be between 1 and 255\n"},
-        {"MFile 1 1 -25 256", "1: SMPTE ticks per frame must be between 1 and 255\n"},
-        {"\nMFile 0 2 96", "2: MFile format 0 holds one track only\n"},
+        {"MFile 3 1 40000", "in.txt:1: MFile format must be 0, 1 or 2: found 3\n"
+                            "in.txt:1: MFile Clicks must be between 1 and 32767: found 40000\n"},
+        {"MFile -1 1 96", "in.txt:1: MFile format must be 0, 1 or 2: found -1\n"},
+        {"MFile 1 1 0", "in.txt:1: MFile Clicks must be between 1 and 32767: found 0\n"},
+        {"MFile 1 1 32768", "in.txt:1: MFile Clicks must be between 1 and 32767: found 32768\n"},
+        {"MFile 1 1 -300 40", "in.txt:1: SMPTE frames must be -24, -25, -29 or -30: found -300\n"},
+        {"MFile 1 1 -44 40", "in.txt:1: SMPTE frames must be -24, -25, -29 or -30: found -44\n"},
+        {"MFile 1 1 -25 0", "in.txt:1: SMPTE ticks per frame must be between 1 and 255: found 0\n"},
+        {"MFile 1 1 -25 256", "in.txt:1: SMPTE ticks per frame must be between 1 and 255: found 256\n"},
+        {"\nMFile 0 2 96", "in.txt:2: MFile format 0 holds one track only: found 2 tracks\n"},
     };
     for (const auto &c : cases) {
         Result r = run(std::string(c.header) + "\nMTrk\nTrkEnd\nMTrk\nTrkEnd\n");
-        EXPECT_EQ(r.err, std::string(c.err) + "Error: No MIDI file written\n") << c.header;
+        EXPECT_EQ(r.err, std::string(c.err) + "midiasm: No MIDI file written\n") << c.header;
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(std::ifstream(tmpdir() + "/out.mid").good()) << c.header;
     }
@@ -319,9 +367,14 @@ TEST(GoldenFile, HeaderValuesNoFileCanHold)
 
 TEST(GoldenFile, MissingMFile)
 {
-    for (const char *text : {"x\nMFile 0 1 96\nMTrk\nTrkEnd\n", "MTrk\n", "", "\xEF\xBB\n"}) {
+    for (auto [text, err] : std::vector<std::pair<std::string, std::string>>{
+             {"x\nMFile 0 1 96\nMTrk\nTrkEnd\n", "in.txt:1: Missing MFile - can't continue\n*** x ***\n"},
+             {"\n\nMTrk\n", "in.txt:3: Missing MFile - can't continue\n*** MTrk ***\n"},
+             {"", "in.txt:1: Missing MFile - can't continue\n"},
+             {"\n\n", "in.txt:2: Missing MFile - can't continue\n"},
+             {"\xEF\xBB\n", "in.txt:1: Missing MFile - can't continue\n*** \xEF ***\n"}}) {
         Result r = run(text);
-        EXPECT_EQ(r.err, "Missing MFile - can't continue\n");
+        EXPECT_EQ(r.err, err);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
     }
@@ -338,7 +391,7 @@ TEST(GoldenFile, WhatMayComeBeforeTheHeader)
         EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
     }
     Result r = run("\n\nMFile 0 1 96\nMTrk\n0 Foo\nTrkEnd\n");
-    EXPECT_EQ(r.err, "5: Unknown input\n*** Foo ***\n"); // the line numbers count them
+    EXPECT_EQ(r.err, "in.txt:5: Unknown input: a record word expected after the time\n*** Foo ***\n"); // the line numbers count them
 }
 
 // The file holds as many tracks as its header says, whatever the input
@@ -346,19 +399,21 @@ TEST(GoldenFile, WhatMayComeBeforeTheHeader)
 TEST(GoldenFile, TrackCountMismatch)
 {
     Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.err, "1: MFile #tracks is 3, but 1 track block follows: 2 empty tracks written\n");
+    EXPECT_EQ(r.err, "in.txt:1: MFile #tracks is 3, but 1 track block follows: 2 empty tracks written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT, EOT})));
     r = run("# two\n\nMFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\n");
-    EXPECT_EQ(r.err, "Error: Unexpected EOF\n3: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
+    EXPECT_EQ(r.err, "in.txt:5: Unexpected EOF: TrkEnd expected\n"
+                     "in.txt:3: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
     EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT})));
     // The blocks beyond the count are read, and their errors reported.
     r = run("MFile 1 1 96\nMTrk\nTrkEnd\n\nMTrk\n0 On ch=1 n=1 v=1\n0 Foo\nTrkEnd\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "7: Unknown input\n*** Foo ***\n1: MFile #tracks is 1, but 3 track blocks follow: the last 2 not written\n");
+    EXPECT_EQ(r.err, "in.txt:7: Unknown input: a record word expected after the time\n*** Foo ***\n"
+                     "in.txt:1: MFile #tracks is 1, but 3 track blocks follow: the last 2 not written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT})));
     r = run("MFile 1 1 96\nMTrk\nTrkEnd\ntext after\n");
-    EXPECT_EQ(r.err, "4: Garbage after the last track: rest of input ignored\n*** text ***\n");
+    EXPECT_EQ(r.err, "in.txt:4: Garbage after the last track: rest of input ignored\n*** text ***\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT})));
 }
@@ -366,7 +421,7 @@ TEST(GoldenFile, TrackCountMismatch)
 TEST(GoldenFile, UnexpectedEofClosesTheTrack)
 {
     Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n");
-    EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
+    EXPECT_EQ(r.err, "in.txt:3: Unexpected EOF: TrkEnd expected\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
@@ -375,7 +430,7 @@ TEST(GoldenFile, UnexpectedEofClosesTheTrack)
 TEST(GoldenFile, ForgottenTrkEnd)
 {
     Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nMTrk\n0 On ch=1 n=2 v=2\n5 Meta TrkEnd\nmtrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "4: TrkEnd missing\n7: TrkEnd missing\n");
+    EXPECT_EQ(r.err, "in.txt:4: TrkEnd missing: found MTrk\nin.txt:7: TrkEnd missing: found MTrk\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), hex("00 90 02 02 05 ff 2f 00"), EOT})));
 }
@@ -383,11 +438,11 @@ TEST(GoldenFile, ForgottenTrkEnd)
 TEST(GoldenFile, MissingTrack)
 {
     Result r = run("MFile 1 2 96\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "1: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
+    EXPECT_EQ(r.err, "in.txt:1: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT, EOT})));
     r = run("MFile 0 1 96\nfoo\n0 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.err, "2: Missing MTrk\n*** foo ***\n");
+    EXPECT_EQ(r.err, "in.txt:2: Missing MTrk\n*** foo ***\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
@@ -397,7 +452,7 @@ TEST(GoldenFile, MissingTrack)
 TEST(GoldenFile, EofWhileSkipping)
 {
     Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n0 On ch=1 foo");
-    EXPECT_EQ(r.err, "4: Syntax error\n*** foo ***\nError: Unexpected EOF\n");
+    EXPECT_EQ(r.err, "in.txt:4: Syntax error: n= expected\n*** foo ***\nin.txt:4: Unexpected EOF: TrkEnd expected\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
@@ -409,7 +464,7 @@ TEST(GoldenFile, LastLineWithoutLineFeed)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
     r = run("MFile 0 1 96\nMTrk\n0 SysEx f0 f7");
-    EXPECT_EQ(r.err, "Error: Unexpected EOF\n");
+    EXPECT_EQ(r.err, "in.txt:3: Unexpected EOF: TrkEnd expected\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 f0 01 f7"), EOT)})));
 }
@@ -417,15 +472,107 @@ TEST(GoldenFile, LastLineWithoutLineFeed)
 TEST(GoldenFile, EofInString)
 {
     Result r = run("MFile 0 1 96\nMTrk\n0 Meta Text \"ab");
-    EXPECT_EQ(r.err, "Error: EOF in string\n3: String or hex input expected\nError: Unexpected EOF\n");
+    EXPECT_EQ(r.err, "in.txt:3: EOF in string\nin.txt:3: String or hex input expected\n"
+                     "in.txt:3: Unexpected EOF: TrkEnd expected\n");
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(GoldenFile, ScannerJam)
+// A backslash as the last byte of the input, inside a string.
+TEST(GoldenFile, BackslashEndsTheInputInAString)
 {
-    Result r = run("MFile 0 1 96\nMTrk\n0 Meta Text \"ab\\");
-    EXPECT_EQ(r.err, "flex scanner jammed\n");
+    Result r = run("MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n0 Meta Text \"ab\\");
+    EXPECT_EQ(r.err, "in.txt:4: unterminated string\nin.txt:4: String or hex input expected\n"
+                     "in.txt:4: Unexpected EOF: TrkEnd expected\n");
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
+}
+
+// A record that lacks a field names it; a field without its number too.
+TEST(GoldenFile, WhatIsMissing)
+{
+    Result r = run(track_text("0 On ch=1 v=1\n0 Off n=1 v=1\n0 Par ch=1 c=\n0 TimeSig 3 24 8\n0 PrCh ch=1\n"
+                              "0 On ch=1 n=\n0 TimeSig\n0 Tempo\n"));
+    EXPECT_EQ(r.err, "in.txt:3: Syntax error: n= expected\n*** v= ***\n"
+                     "in.txt:4: Syntax error: ch= expected\n*** n= ***\n"
+                     "in.txt:5: Syntax error: number after c= expected\n"
+                     "in.txt:6: Syntax error: / and the denominator expected\n*** 24 ***\n"
+                     "in.txt:7: Syntax error: p= expected\n"
+                     "in.txt:8: Syntax error: note number or name expected\n"
+                     "in.txt:9: Syntax error: numerator expected\n"
+                     "in.txt:10: Syntax error: number expected\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// The first time going backwards in a text with measure times hints at the
+// option the text was printed with, once.
+TEST(GoldenFile, TimeHints)
+{
+    std::string text = "MFile 1 2 96\nMTrk\n0 TimeSig 3/4 24 8\n2:0:0 On ch=1 n=1 v=1\nTrkEnd\n"
+                       "MTrk\n0:0:0 On ch=1 n=1 v=1\n0:2:0 On ch=1 n=1 v=1\n0:1:0 On ch=1 n=1 v=1\nTrkEnd\n";
+    Result r = run(text);
+    EXPECT_EQ(r.err, "in.txt:9: Time lower than the previous event's: written with delta time 0: tick 96 after tick 192\n"
+                     "in.txt:9: note: a text printed by mididis -t -g is read by midiasm -g\n");
+    r = run(text, "-g");
+    EXPECT_EQ(r.err, "in.txt:9: Time lower than the previous event's: written with delta time 0: tick 96 after tick 192\n"
+                     "in.txt:9: note: a text printed by mididis -t without -g is read by midiasm without -g\n");
+    r = run(track_text("1:0:0 On ch=1 n=1 v=1\n0:0:0 On ch=1 n=1 v=1\n0 On ch=1 n=1 v=1\n"));
+    EXPECT_EQ(r.err, "in.txt:4: Time lower than the previous event's: written with delta time 0: tick 0 after tick 384\n"
+                     "in.txt:4: note: a text printed by mididis -t -g is read by midiasm -g\n"
+                     "in.txt:5: Time lower than the previous event's: written with delta time 0: tick 0 after tick 384\n");
+    r = run(track_text("10 On ch=1 n=1 v=1\n0 On ch=1 n=1 v=1\n"));
+    EXPECT_EQ(r.err, "in.txt:4: Time lower than the previous event's: written with delta time 0: tick 0 after tick 10\n");
+}
+
+// A huge bad word is shown cut, and one line gives a bounded number of
+// reports however many faults it holds.
+TEST(GoldenFile, BoundedReports)
+{
+    std::string word(1 << 20, 'x');
+    Result r = run(track_text("0 On ch=1 n=1 v=1 " + word + "\n0 Meta Text \"" + word + "\\q\n"));
+    EXPECT_EQ(r.err, "in.txt:3: Garbage deleted\n*** " + std::string(40, 'x') + "... ***\n"
+                     "in.txt:4: unterminated string\nin.txt:4: String or hex input expected\n*** " +
+                         std::string(40, 'x') + "... ***\n");
+    r = run(track_text("0 SMPTE\n0 KeySig 99 x\n"));
+    EXPECT_EQ(r.err, "in.txt:3: Integer expected for SMPTE: found the end of the line\n"
+                     "in.txt:3: Integer expected for SMPTE: found the end of the line\n"
+                     "in.txt:3: Integer expected for SMPTE: found the end of the line\n"
+                     "in.txt:3: Integer expected for SMPTE: found the end of the line\n"
+                     "in.txt:3: further reports on this line left out\n"
+                     "in.txt:4: Key Sig must be between -7 and 7: found 99\n"
+                     "in.txt:4: Syntax error: major or minor expected\n*** x ***\n");
+    EXPECT_EQ(r.status, 1);
+    r = run(track_text("0 Tempo 1" + std::string(1 << 20, '0') + "\n"));
+    EXPECT_EQ(r.err, "in.txt:3: Tempo must be between 0 and 16777215: 1" + std::string(39, '0') + "..., 16777215 written\n");
+}
+
+// Strict: the first report ends the run; nothing reaches standard output.
+TEST(CommandLine, StrictStopsAtTheFirstReport)
+{
+    std::string bad = track_text("0 On ch=1 n=1 v=1\n0 On ch=1 n=1 v=200\n0 Foo\n");
+    Result r = run(bad, "", "'PROG' -s IN > OUT 2>ERR");
+    EXPECT_EQ(r.err, "in.txt:4: Value must be between 0 and 127: v=200, 127 written\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    r = run(bad, "", "set -o pipefail; 'PROG' -S < IN 2>ERR | cat > OUT");
+    EXPECT_EQ(r.err, "<stdin>:4: Value must be between 0 and 127: v=200, 127 written\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    std::string good = track_text("0 On ch=1 n=1 v=1\n");
+    for (const char *cmd : {"'PROG' -s IN > OUT 2>ERR", "'PROG' -s IN OUT 2>ERR", "'PROG' -rs < IN 2>ERR | cat > OUT"}) {
+        r = run(good, "", cmd);
+        EXPECT_EQ(r.err, "") << cmd;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)}))) << cmd;
+    }
+}
+
+// Standard input is named <stdin> in reports.
+TEST(CommandLine, StandardInputsName)
+{
+    Result r = run(track_text("0 On ch=1 n=1 v=1 x\n"), "", "'PROG' < IN > OUT 2>ERR");
+    EXPECT_EQ(r.err, "<stdin>:3: Garbage deleted\n*** x ***\n");
+    r = run(track_text("0 On ch=1 n=1 v=1 x\n"), "", "'PROG' - OUT < IN 2>ERR");
+    EXPECT_EQ(r.err, "<stdin>:3: Garbage deleted\n*** x ***\n");
 }
 
 TEST(CommandLine, StandardStreams)
@@ -450,7 +597,7 @@ TEST(CommandLine, TerminalIsNoOutputUnlessNamed)
     std::string text = track_text("0 On ch=1 n=1 v=1\n");
     for (const char *args : {"IN", "IN -", "- < IN", ""}) {
         Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" /dev/null > OUT");
-        EXPECT_EQ(r.err, "Error: MIDI data not written to a terminal: name the output file or redirect\n") << args;
+        EXPECT_EQ(r.err, "midiasm: MIDI data not written to a terminal: name the output file or redirect\n") << args;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
     }
@@ -466,7 +613,7 @@ TEST(CommandLine, SameFileRefused)
     for (const char *cmd : {"'PROG' IN IN 2>ERR", "'PROG' - IN < IN 2>ERR", "'PROG' IN - >> IN 2>ERR"}) {
         Result r = run(text, "", cmd);
         EXPECT_EQ(r.status, 1) << cmd;
-        EXPECT_NE(r.err.find(": input and output are the same file: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "midiasm: in.txt: input and output are the same file\n") << cmd;
         EXPECT_EQ(slurp(tmpdir() + "/in.txt"), text);
     }
 }
@@ -492,8 +639,7 @@ TEST(CommandLine, UnknownFlag)
 TEST(CommandLine, InputCannotBeOpened)
 {
     Result r = run("", "", "'PROG' IN.missing OUT 2>ERR");
-    EXPECT_EQ(r.err, "*** ERROR *** Cannot open '" + tmpdir() + "/in.txt.missing'!\n"
-                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.err, "midiasm: in.txt.missing: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(slurp(tmpdir() + "/out.mid"), "");
     std::ifstream out(tmpdir() + "/out.mid");
@@ -514,9 +660,17 @@ TEST(CommandLine, FailedRunKeepsTheFile)
     std::string keep = tmpdir() + "/keep.mid", none = tmpdir() + "/none.mid";
     spit(keep, "a good file");
     chmod(keep.c_str(), 0640);
-    for (const std::string &text : {std::string("no header\n"), std::string("MFile 0 1 96\nMTrk\n0 Meta Text \"\\"),
-                                    std::string("MFile 3 1 96\nMTrk\nTrkEnd\n")}) {
-        Result r = run(text, "", "'PROG' IN '" + keep + "' 2>ERR; 'PROG' IN '" + none + "' 2>>ERR");
+    // No header, a header no file can hold; and with -s, the first report of
+    // any kind.
+    for (auto [text, opts] : std::vector<std::pair<std::string, std::string>>{
+             {"no header\n", ""},
+             {"MFile 3 1 96\nMTrk\nTrkEnd\n", ""},
+             {track_text("0 On ch=0 n=1 v=1\n"), "-s"},
+             {track_text("0 Foo\n"), "-S"},
+             {track_text("0 Meta 0x1234 00\n"), "-s"},
+             {"MFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\nMTrk\nTrkEnd\n", "-s"},
+             {"MFile 1 2 96\nMTrk\nTrkEnd\n", "-s"}}) {
+        Result r = run(text, "", "'PROG' " + opts + " IN '" + keep + "' 2>ERR; 'PROG' " + opts + " IN '" + none + "' 2>>ERR");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(slurp(keep), "a good file");
         EXPECT_FALSE(std::ifstream(none).good());
@@ -557,13 +711,13 @@ TEST(WriterFailures, FullDiskSaysWhy)
 {
     Result r = run(track_text("0 On ch=1 n=1 v=1\n"), "", "'PROG' IN /dev/full 2>ERR");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error: error "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "midiasm: /dev/full: No space left on device\n");
 }
 
 TEST(Limits, InputReadError)
 {
     Result r = run("", "", "'PROG' /  OUT 2>ERR"); // a folder opens, but cannot be read
-    EXPECT_EQ(r.err, "input read error: Is a directory\n");
+    EXPECT_EQ(r.err, "midiasm: /: Is a directory\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -575,7 +729,7 @@ TEST(Limits, OutOfMemoryEndsTheRun)
     // 24 MB of string under a 40 MB address-space limit.
     Result r = run(track_text("0 Meta Text \"" + std::string(24 << 20, 'a') + "\"\n"), "",
                    "ulimit -v 40000; 'PROG' IN OUT 2>ERR");
-    EXPECT_EQ(r.err, "Error: Out of memory\n");
+    EXPECT_EQ(r.err, "midiasm: Out of memory\n");
     EXPECT_EQ(r.status, 1);
 #endif
 }
@@ -590,7 +744,7 @@ TEST(Limits, LineLongerThanOneGiB)
         GTEST_SKIP() << "a 32-bit process may not find 1 GiB in one piece";
     Result r = run("", "", "{ printf 'MFile 0 1 96\\nMTrk\\n0 Meta Text '; head -c 1100000000 /dev/zero | "
                            "tr '\\000' a; } | 'PROG' - OUT 2>ERR");
-    EXPECT_EQ(r.err, "3: Line longer than 1 GiB - can't continue\n");
+    EXPECT_EQ(r.err, "<stdin>:3: Line longer than 1 GiB - can't continue\n");
     EXPECT_EQ(r.status, 1);
 #endif
 }

@@ -37,7 +37,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # mididis's reports of what it read past and left out of the text.
-unprinted='^Error: track [0-9]+, offset [0-9]+, tick -?[0-9]+: (channel message data byte|variable-length number)'
+# (FILE: track N, byte OFFSET, tick T: words)
+unprinted=': track [0-9]+, byte [0-9]+, tick -?[0-9]+: (channel message data byte|variable-length number)'
 
 # Prints the reasons why the texts $1 and $2 differ, or fails when a
 # difference is not one of the explained kinds: only an end of track that
@@ -67,7 +68,7 @@ while IFS= read -r -d '' f; do
         if [ $st -ne 0 ] && ! grep -qvE "$unprinted" "$work/f.err"; then
             # Events the text cannot carry were reported and left out: the
             # rest of the text is whole.
-            st=0 left_out="reported and left out: $(sed -E 's/^Error: track [0-9]+, offset [0-9]+, tick -?[0-9]+: //' "$work/f.err" | sort -u | paste -sd ';')"
+            st=0 left_out="reported and left out: $(sed -E 's/^.*: track [0-9]+, byte [0-9]+, tick -?[0-9]+: //' "$work/f.err" | sort -u | paste -sd ';')"
         fi
         if ! grep -q '^MFile' "$work/f.txt"; then
             outcome="not MIDI" reasons=$(head -1 "$work/f.err")
@@ -82,7 +83,7 @@ while IFS= read -r -d '' f; do
             # The text before the damage reads back exactly; tracks beyond
             # the header's count are the damage, and midiasm leaves them out.
             before=$work/f.txt
-            if grep -q '^Error: more track chunks' "$work/f.err"; then
+            if grep -qE ': byte [0-9]+: more track chunks' "$work/f.err"; then
                 head -c "$(wc -c < "$work/g.txt")" "$work/f.txt" > "$work/before.txt"
                 before=$work/before.txt
             fi

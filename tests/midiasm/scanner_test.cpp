@@ -109,8 +109,10 @@ const std::vector<Case> &cases()
         {"string_keeps_blanks_and_hash", "\"a \t#b\"", false, {{STRING, ANYV, "a \t#b\""}}, ""},
         {"empty_string", "\"\"", false, {{STRING, ANYV, "\""}}, ""},
         {"unterminated_string", "\"abc\n1", false,
-         {{EOL, ANYV, "abc\n", 2}, {INT, 1}}, "Error: unterminated string\n"},
-        {"eof_in_string", "\"abc", false, {{TOK_EOF}, {TOK_EOF}}, "Error: EOF in string\n"},
+         {{EOL, ANYV, "abc\n", 2}, {INT, 1}}, "<stdin>:1: unterminated string\n"},
+        {"eof_in_string", "\"abc", false, {{TOK_EOF}, {TOK_EOF}}, "<stdin>:1: EOF in string\n"},
+        // A backslash as the input's last byte leaves the string open.
+        {"backslash_ends_the_input", "\n\"ab\\", false, {{EOL}, {TOK_EOF}, {TOK_EOF}}, "<stdin>:2: unterminated string\n"},
         {"end_of_input_repeats", "", false, {{TOK_EOF}, {TOK_EOF}, {TOK_EOF}}, ""},
         {"high_bytes_outside_strings", "\xc3\xa9" "1", false,
          {{ERR, ANYV, "\xc3"}, {ERR, ANYV, "\xa9"}, {INT, 1}}, ""},
@@ -255,16 +257,6 @@ TEST(Scanner, ManySmallLinesAcrossBlocks)
     }
     EXPECT_EQ(yylex(), TOK_EOF);
     std::fclose(f);
-}
-
-TEST(Scanner, BackslashAtTheEndOfAStringJams)
-{
-    EXPECT_EXIT(
-        {
-            scan("\"ab\\");
-            yylex();
-        },
-        testing::ExitedWithCode(1), "^flex scanner jammed\n$");
 }
 
 } // namespace

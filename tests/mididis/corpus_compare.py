@@ -52,7 +52,9 @@ DIS_CHANNEL = {"Off": "off", "On": "on", "PoPr": "popr", "Par": "par", "PrCh": "
 FIXED = {0x00: (2, "seqnr"), 0x2F: (0, "eot"), 0x51: (3, "tempo"), 0x54: (5, "smpte"),
          0x58: (4, "timesig"), 0x59: (2, "keysig")}
 # mididis's report of a channel message it does not print: track and tick.
-UNPRINTED = re.compile(r"^Error: track (\d+), offset \d+, tick (-?\d+): channel message data byte")
+UNPRINTED = re.compile(r": track (\d+), byte \d+, tick (-?\d+): channel message data byte")
+# mididis's report of track chunks beyond the header's count.
+MORE_TRACKS = re.compile(r": byte \d+: more track chunks")
 
 
 def unescape_notation(s):
@@ -327,7 +329,7 @@ def compare(mididis, path):
     # Channel messages mididis reported and left out: midicsv's events of
     # that track and tick that mididis does not have.
     errors = dis.stderr.decode(errors="replace").strip().split("\n") if dis.stderr else []
-    unprinted = [m for m in (UNPRINTED.match(e) for e in errors) if m]
+    unprinted = [m for m in (UNPRINTED.search(e) for e in errors) if m]
     for m in unprinted:
         where = (int(m.group(1)), int(m.group(2)))
         have = [x for x in a if x[:2] == where]
@@ -343,7 +345,7 @@ def compare(mididis, path):
     complete = dis.returncode == 0 or (errors and len(unprinted) == len(errors))
     if hasattr(notes, "cut"):
         a, b = a[:notes.cut], b[:notes.cut]
-    if why.startswith("Error: more track chunks"):
+    if any(MORE_TRACKS.search(e) for e in errors):
         # midicsv reads only the tracks the header announces.
         notes.add("more track chunks than the header announces, which midicsv does not read")
         a = a[:len(b)]

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -31,10 +32,14 @@ std::string scratch(const char *ext) { return ::scratch("md_", ext); }
 
 Result sh(const std::string &cmd) { return capture(cmd, scratch("")); }
 
+// Runs mididis on the file `midi`; its reports name it "in.mid".
 Result run(const std::string &opts, const Bytes &midi)
 {
     writefile(scratch(".mid"), midi);
-    return sh(Exe + " " + opts + " " + scratch(".mid"));
+    Result r = sh(Exe + " " + opts + " " + scratch(".mid"));
+    for (size_t p = 0; (p = r.err.find(scratch(".mid"), p)) != std::string::npos;)
+        r.err.replace(p, scratch(".mid").size(), "in.mid");
+    return r;
 }
 
 struct Case {
@@ -262,46 +267,46 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"channel_data_above_127", "",
              one({0, 0x90, 60, 0xff, 0, 0xb0, 0x87, 1, 0, 0xc0, 0x80, 0, 0x90, 61, 1}),
              "MFile 0 1 96\nMTrk\n0 On ch=1 n=61 v=1\nTrkEnd\n",
-             "Error: track 1, offset 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"
-             "Error: track 1, offset 28, tick 0: channel message data byte 0x87 above 0x7f: not printed\n"
-             "Error: track 1, offset 32, tick 0: channel message data byte 0x80 above 0x7f: not printed\n",
+             "in.mid: track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"
+             "in.mid: track 1, byte 28, tick 0: channel message data byte 0x87 above 0x7f: not printed\n"
+             "in.mid: track 1, byte 32, tick 0: channel message data byte 0x80 above 0x7f: not printed\n",
              1},
         Case{"variable_length_number_too_long", "", one({0x80, 0x80, 0x80, 0x80, 0x05, 0x90, 1, 1}),
              "MFile 0 1 96\nMTrk\n5 On ch=1 n=1 v=1\nTrkEnd\n",
-             "Error: track 1, offset 26, tick 5: variable-length number of more than 4 bytes\n", 1},
+             "in.mid: track 1, byte 26, tick 5: variable-length number of more than 4 bytes\n", 1},
         // Cut files and counts that differ from the header's.
-        Case{"empty_input", "", {}, "", "Error: premature EOF: expected a header chunk, found nothing\n", 1},
+        Case{"empty_input", "", {}, "", "in.mid: byte 0: premature EOF: expected a header chunk, found nothing\n", 1},
         Case{"part_of_a_header_tag", "", {'M', 'T', 'h'}, "",
-             "Error: premature EOF: expected a header chunk, found 3 bytes\n", 1},
-        Case{"cut_in_the_header", "", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "", "Error: premature EOF\n", 1},
+             "in.mid: byte 3: premature EOF: expected a header chunk, found 3 bytes\n", 1},
+        Case{"cut_in_the_header", "", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "", "in.mid: byte 10: premature EOF: expected a header chunk, found 10 bytes\n", 1},
         Case{"cut_at_a_chunk_boundary", "", cat(header(1, 3, 96), track({0, 0xc0, 1})),
              "MFile 1 3 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
-             "Error: premature EOF: expected 3 track chunks, found 1\n", 1},
+             "in.mid: byte 25: premature EOF: expected 3 track chunks, found 1\n", 1},
         Case{"cut_inside_a_tag", "", cat({header(1, 2, 96), track({0, 0xc0, 1}), {'M', 'T', 'r'}}),
              "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
-             "Error: premature EOF: expected 2 track chunks, found 1\n", 1},
+             "in.mid: byte 28: premature EOF: expected 2 track chunks, found 1\n", 1},
         Case{"more_tracks_than_announced", "", cat({header(1, 1, 96), track({0, 0xc0, 1}), track({0, 0xc0, 2})}),
              "MFile 1 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\nMTrk\n0 PrCh ch=1 p=2\nTrkEnd\n",
-             "Error: more track chunks than the header announces: expected 1, found 2\n", 1},
+             "in.mid: byte 36: more track chunks than the header announces: expected 1, found 2\n", 1},
         // Failures of the reader, reported through error().
         Case{"not_midi", "", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, "",
-             "Error: expecting MThd\n", 1},
+             "in.mid: byte 0: expecting MThd\n", 1},
         Case{"garbage_at_end", "", cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}),
-             "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "Error: Garbage at end\n", 1},
+             "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "in.mid: byte 25: Garbage at end\n", 1},
         Case{"other_chunk_while_tracks_remain", "",
              cat(cat(header(1, 2, 96), track({0, 0xc0, 1})), Bytes{'j', 'u', 'n', 'k'}),
-             "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "Error: expecting MTrk\n", 1},
+             "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n", "in.mid: byte 25: expecting MTrk\n", 1},
         Case{"premature_eof", "", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T',
                                    'r', 'k', 0, 0, 0, 9, 0, 0x90, 1, 1, 0},
-             "MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n", "Error: premature EOF\n", 1},
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=1\n", "in.mid: track 1, byte 27, tick 0: premature EOF\n", 1},
         Case{"running_status_first", "", one({0, 0x3c, 0x40}), "MFile 0 1 96\nMTrk\n",
-             "Error: unexpected running status\n", 1},
+             "in.mid: track 1, byte 23, tick 0: unexpected running status\n", 1},
         Case{"sysex_continuation_missing", "", one({0, 0xf0, 1, 0x43, 0, 0xc0, 1}),
-             "MFile 0 1 96\nMTrk\n", "Error: didn't find expected continuation of a sysex\n", 1},
+             "MFile 0 1 96\nMTrk\n", "in.mid: track 1, byte 27, tick 0: didn't find expected continuation of a sysex\nin.mid: track 1, byte 27, tick 0: note: mididis -m prints the packets apart, as SysEx and Arb\n", 1},
         Case{"unexpected_byte", "", one({0, 0xf8}), "MFile 0 1 96\nMTrk\n",
-             "Error: unexpected byte: 0xf8\n", 1},
+             "in.mid: track 1, byte 23, tick 0: unexpected byte: 0xf8\n", 1},
         Case{"format_3", "", cat(header(3, 1, 96), track({0, 0xc0, 1})), "MFile 3 1 96\n",
-             "Can't deal with format 3 files\n", 1}),
+             "in.mid: byte 8: Can't deal with format 3 files\n", 1}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(Driver, UnknownFlag)
@@ -347,8 +352,7 @@ TEST(Driver, MissingInputFile)
     std::remove(scratch(".txt").c_str());
     Result r = sh(Exe + " no_such_file.mid " + scratch(".txt"));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "*** ERROR *** Cannot open 'no_such_file.mid'!\n"
-                     "************* Reason: No such file or directory\n");
+    EXPECT_EQ(r.err, "mididis: no_such_file.mid: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
     struct stat st;
     EXPECT_NE(stat(scratch(".txt").c_str(), &st), 0) << "no output file may be created";
@@ -365,7 +369,7 @@ TEST(Driver, ReadsStandardInputFromPipeAndRedirection)
     EXPECT_EQ(r.status, 0);
     // A pipe that ends early is premature EOF as for a file.
     r = sh("head -c 30 " + scratch(".mid") + " | " + Exe);
-    EXPECT_EQ(r.err, "Error: premature EOF\n");
+    EXPECT_EQ(r.err, "<stdin>: track 1, byte 30, tick 1: premature EOF\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -390,9 +394,11 @@ TEST(Driver, UnopenableOutputFileIsReportedAndFails)
     // Input errors are still reported after it.
     writefile(scratch(".mid"), one({0, 0xf8}));
     r = sh(Exe + " " + scratch(".mid") + " no_such_dir/out.txt");
-    EXPECT_EQ(r.err, "mididis: no_such_dir/out.txt: No such file or directory\n"
-                     "Error: unexpected byte: 0xf8\n");
+    EXPECT_EQ(r.err, "mididis: no_such_dir/out.txt: No such file or directory\n" + scratch(".mid") +
+                         ": track 1, byte 23, tick 0: unexpected byte: 0xf8\n");
     EXPECT_EQ(r.status, 1);
+    r = sh(Exe + " " + scratch(".mid") + " .");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "mididis: .: Is a directory");
 }
 
 TEST(Driver, FailedWriteIsAnError)
@@ -402,7 +408,10 @@ TEST(Driver, FailedWriteIsAnError)
         GTEST_SKIP() << "no /dev/full here";
     writefile(scratch(".mid"), NoteOn);
     Result r = sh(Exe + " " + scratch(".mid") + " /dev/full");
-    EXPECT_EQ(r.err, "Error: Output file error\n");
+    EXPECT_EQ(r.err, "mididis: /dev/full: No space left on device\n");
+    r = sh("{ " + Exe + " < " + scratch(".mid") + " > /dev/full; }");
+    EXPECT_EQ(r.err, "mididis: <stdout>: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.status, 1);
 }
 
@@ -436,25 +445,25 @@ TEST(Driver, FailedRunKeepsTheTextFile)
 // written, and the run still fails.
 TEST(Driver, CompleteTextIsWrittenDespiteReports)
 {
-    const std::string out = scratch(".txt");
+    const std::string out = scratch(".txt"), in = scratch(".mid");
     struct {
         Bytes midi;
-        const char *text, *err;
+        const char *text, *err; // the report behind the input's name
     } cases[] = {
         {cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
-         "Error: Garbage at end\n"},
+         ": byte 25: Garbage at end\n"},
         {cat(one({0, 0xc0, 1}), one({0, 0xc0, 2})), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
-         "Error: Garbage at end\n"},
+         ": byte 27: Garbage at end\n"},
         {cat(cat(header(0, 1, 96), track({0, 0xc0, 1})), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xc0}),
-         nullptr, "Error: Garbage at end\n"},
+         nullptr, ": track 2, byte 35, tick 0: Garbage at end\n"},
         {one({0, 0x90, 1, 0xff, 0, 0xc0, 1}), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
-         "Error: track 1, offset 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"},
+         ": track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"},
     };
     for (const auto &c : cases) {
         writefile(out, Bytes{'o', 'l', 'd'});
-        writefile(scratch(".mid"), c.midi);
-        Result r = sh(Exe + " " + scratch(".mid") + " " + out);
-        EXPECT_EQ(r.err, c.err);
+        writefile(in, c.midi);
+        Result r = sh(Exe + " " + in + " " + out);
+        EXPECT_EQ(r.err, in + c.err);
         EXPECT_EQ(r.status, 1);
         // A track cut short after the announced ones leaves the old file.
         EXPECT_EQ(slurp(out), c.text != nullptr ? c.text : "old");
@@ -470,10 +479,10 @@ TEST(Driver, CutFileFails)
     writefile(scratch(".mid"), smf(1, 96, std::vector<Bytes>(12, t)));
     Result r = sh("head -c 50 " + scratch(".mid") + " | " + Exe);
     EXPECT_EQ(r.out, "MFile 1 12 96\nMTrk\n0 Meta Text \"aaaaaaaaaaaaaaaaa\"\n0 Meta TrkEnd\nTrkEnd\n");
-    EXPECT_EQ(r.err, "Error: premature EOF: expected 12 track chunks, found 1\n");
+    EXPECT_EQ(r.err, "<stdin>: byte 50: premature EOF: expected 12 track chunks, found 1\n");
     EXPECT_EQ(r.status, 1);
     r = sh(Exe + " < /dev/null");
-    EXPECT_EQ(r.err, "Error: premature EOF: expected a header chunk, found nothing\n");
+    EXPECT_EQ(r.err, "<stdin>: byte 0: premature EOF: expected a header chunk, found nothing\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -486,14 +495,54 @@ TEST(Driver, SameFileAsInputAndOutputIsRefused)
                                    Exe + " ./" + f + " " + f, "ln -sf " + f + " " + f + ".ln; " + Exe + " " + f + ".ln " + f}) {
         Result r = sh(cmd);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, Exe + ": input and output are the same file: " + f + "\n") << cmd;
+        EXPECT_EQ(r.err, "mididis: " + f + ": input and output are the same file\n") << cmd;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(slurp(f), str(NoteOn));
     }
     Result r = sh("(" + Exe + " " + f + " >> " + f + ")");
-    EXPECT_EQ(r.err, Exe + ": input and output are the same file: standard output\n");
+    EXPECT_EQ(r.err, "mididis: " + f + ": input and output are the same file\n");
     EXPECT_EQ(slurp(f), str(NoteOn));
     std::remove((f + ".ln").c_str());
+}
+
+// Strict: the first report ends the run, and nothing is written: not to a
+// file, not to standard output. Without it, the text so far is kept.
+TEST(Driver, StrictWritesNothing)
+{
+    const std::string out = scratch(".txt");
+    writefile(out, Bytes{'o', 'l', 'd'});
+    writefile(scratch(".mid"), one({0, 0x90, 60, 100, 0, 0xf8}));
+    Result r = sh(Exe + " -s " + scratch(".mid") + " " + out);
+    EXPECT_EQ(r.err, scratch(".mid") + ": track 1, byte 27, tick 0: unexpected byte: 0xf8\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(out), "old");
+    r = sh("{ { " + Exe + " -S < " + scratch(".mid") + "; echo status $? >&2; } | cat; }");
+    EXPECT_EQ(r.err, "<stdin>: track 1, byte 27, tick 0: unexpected byte: 0xf8\nstatus 1\n");
+    EXPECT_EQ(r.out, "");
+    r = sh(Exe + " " + scratch(".mid"));
+    EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\n");
+    // The same for every report, also those after which a run without -s
+    // writes the whole text.
+    for (const Bytes &midi : {cat(header(1, 3, 96), track({0, 0xc0, 1})),
+                              cat({header(1, 1, 96), track({0, 0xc0, 1}), track({0, 0xc0, 2})}),
+                              one({0, 0x90, 60, 0xff, 0, 0xc0, 1}), one({0x80, 0x80, 0x80, 0x80, 0x05, 0x90, 1, 1}),
+                              cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}), Bytes{}}) {
+        writefile(scratch(".mid"), midi);
+        r = sh(Exe + " -s " + scratch(".mid") + " " + out);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(slurp(out), "old") << r.err;
+        r = sh(Exe + " -s " + scratch(".mid") + " | cat");
+        EXPECT_EQ(r.out, "") << r.err;
+    }
+    // A good run writes all of it.
+    writefile(scratch(".mid"), Channels);
+    r = sh(Exe + " -s " + scratch(".mid") + " | cat");
+    EXPECT_EQ(r.out, ChannelsShort);
+    EXPECT_EQ(r.status, 0);
+    r = sh(Exe + " -vs " + scratch(".mid") + " " + out);
+    EXPECT_EQ(slurp(out), ChannelsVerbose);
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(Driver, UnreadableInputIsAnError)
@@ -501,7 +550,7 @@ TEST(Driver, UnreadableInputIsAnError)
     mkdir(scratch(".dir").c_str(), 0755);
     Result r = sh(Exe + " " + scratch(".dir"));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error: Input file error\n");
+    EXPECT_EQ(r.err, "mididis: " + scratch(".dir") + ": Is a directory\n");
     EXPECT_EQ(r.status, 1);
 }
 

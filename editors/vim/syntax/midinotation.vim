@@ -16,6 +16,9 @@ syn match midinotationNumber "[-+]\=\<\d\+\>"
 syn match midinotationNumber "\<0x\x\+\>"
 syn match midinotationNumber "\$[1-8a-h]\+\>"
 
+" A time glued to its record word, as in 10On: the time alone.
+syn match midinotationNumber "^\s*[-+]\=\d\+\ze\a"
+
 " The time prefix: measure, beat and tick, as in 2:1:0 or 2/1/0.
 syn match midinotationTime "^\s*[-+]\=\d\+\s*[:/]\s*[-+]\=\d\+\s*[:/]\s*[-+]\=\d\+"
 
@@ -24,6 +27,8 @@ syn keyword midinotationRecord On Off PoPr PolyPr Par Param Pb PrCh ProgCh ChPr 
 syn keyword midinotationRecord Meta SeqNr Tempo SMPTE TimeSig KeySig
 syn keyword midinotationKeyword Text Copyright TrkName SeqName InstrName Lyric Marker Cue Unrec
 syn keyword midinotationKeyword major minor
+" The record word of a compact line (10On, 1:0:0Off): no word start of its own.
+syn match midinotationRecord "\%(^\s*\%([-+]\=\d\+\s*[:/]\s*[-+]\=\d\+\s*[:/]\s*\)\=[-+]\=\d\+\)\@<=\%(On\|Off\|PoPr\|PolyPr\|Par\|Param\|Pb\|PrCh\|ProgCh\|ChPr\|ChanPr\|Meta\|SeqNr\|Tempo\|SMPTE\|TimeSig\|KeySig\|TrkEnd\)\>"
 
 syn match midinotationField "\<\%(ch\|n\|note\|v\|val\|vol\|c\|con\|p\|prog\)="
 " A note name is the value of a note field only.
@@ -37,14 +42,16 @@ syn region midinotationString start=+"+ skip=+\\\\\|\\"\|\\$+ end=+"+ end=+$+ co
 " continues the field on the next line.
 syn match midinotationHex contained "\<\x\+\>"
 syn match midinotationContinued contained "\\\s*$"
-syn region midinotationData matchgroup=midinotationRecord start="\<\%(SysEx\|Arb\|SeqSpec\)\>"
+syn region midinotationData matchgroup=midinotationRecord start="\%(\<\|\%(^\s*\%([-+]\=\d\+\s*[:/]\s*[-+]\=\d\+\s*[:/]\s*\)\=[-+]\=\d\+\)\@<=\)\%(SysEx\|Arb\|SeqSpec\)\>"
       \ skip="\\\s*$" end="$" contains=midinotationHex,midinotationString,midinotationContinued,midinotationComment
 syn region midinotationData matchgroup=midinotationNumber
-      \ start="\%(\<Meta\s\+\)\@<=\%(0x\x\+\|\d\+\|\$[1-8a-h]\+\)\>"
+      \ start="\%(\%(\<\|\d\)Meta\s\+\)\@<=\%(0x\x\+\|\d\+\|\$[1-8a-h]\+\)\>"
       \ skip="\\\s*$" end="$" contains=midinotationHex,midinotationString,midinotationContinued,midinotationComment
 
-" Last, so that a # inside a note name (c#5) is not taken for one.
-syn match midinotationComment "#.*$"
+" Last, so that a # inside a note name (c#5) is not taken for one. It stops
+" short of the line end: a "$" in it would carry a data region that holds
+" it on into the next line.
+syn match midinotationComment "#.*"
 
 syn sync minlines=20
 
