@@ -139,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
              "192 Off ch=1 n=64 v=0\n192 Meta TrkEnd\nTrkEnd\n",
              "", 0, {}},
         Case{"smpte_header_no_file_can_hold", "printf 'MFile 1 1 -300 40\\nMTrk\\nTrkEnd\\n' | midiasm > h.mid",
-             "", "<stdin>:1: SMPTE frames must be -24, -25, -29 or -30: found -300\nmidiasm: No MIDI file written\n", 1, {{"h.mid", ""}}}),
+             "",
+             "<stdin>:1: SMPTE frames must be -24, -25, -29 or -30: found -300\n"
+             "midiasm: No MIDI file written\n",
+             1, {{"h.mid", ""}}}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 } // namespace
