@@ -169,6 +169,9 @@ std::string read_file(const char *name, reading &r)
     else if (failure.empty() && r.ended < r.ntrks)
         failure = std::string(name) + ": premature EOF (the header announces " + std::to_string(r.ntrks) +
                   " tracks, the file holds " + std::to_string(r.ended) + ")";
+    else if (failure.empty() && r.ended > r.ntrks)
+        failure = std::string(name) + ": more track chunks than the header announces: expected " +
+                  std::to_string(r.ntrks) + ", found " + std::to_string(r.ended);
     if (failure.empty()) {
         tempo_map m;
         if (!tempomap_init(m, r.division))

@@ -51,6 +51,7 @@
 % @item "NAME: empty file, not a Standard MIDI File",
 % "NAME: no MThd header, not a Standard MIDI File" (cut inside its tag)
 % @item "NAME: premature EOF (the header announces 2 tracks, the file holds 1)"
+% @item "NAME: more track chunks than the header announces: expected 1, found 2"
 % @item "NAME: MESSAGE" with the MIDI reader's message for a damaged or
 % non-MIDI file: "expecting MThd" (not a MIDI file), "expecting MTrk",
 % "premature EOF" (cut off), "unexpected running status",

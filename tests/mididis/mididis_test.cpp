@@ -360,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
              "MFile 0 1 96\nMTrk\n96 On ch=1 n=1 v=1 # 0.500000\n", "in.mid: track 1, byte 27, tick 96: premature EOF\n", 1},
         Case{"seconds_division_zero_no_comment", "-e", one({5, 0x90, 1, 1}, 0),
              "MFile 0 1 0\nMTrk\n5 On ch=1 n=1 v=1\nTrkEnd\n", "", 0},
-        Case{"seconds_empty_input", "-e", {}, "", "", 0}),
+        Case{"seconds_empty_input", "-e", {}, "",
+             "in.mid: byte 0: premature EOF: expected a header chunk, found nothing\n", 1}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(Driver, UnknownFlag)

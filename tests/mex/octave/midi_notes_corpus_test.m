@@ -44,9 +44,9 @@
 %!     if (! isempty (err))
 %!       counts.both_refuse++;
 %!       printf ("both refuse    %s: %s; mido: %s\n", name, err, ref{1}(9:end));
-%!     elseif (! isempty (regexp (ref{1}, "data byte must be in range|KeySignatureError", "once")))
+%!     elseif (! isempty (regexp (ref{1}, "data byte must be in range|KeySignatureError|IndexError", "once")))
 %!       counts.mido_refuses++;
-%!       printf ("mido refuses   %s: a data byte above 127 or a key signature it cannot name (%s)\n",
+%!       printf ("mido refuses   %s: a data byte above 127, a key signature it cannot name or a meta event of another length than its kind's (%s)\n",
 %!               name, ref{1}(9:end));
 %!     else
 %!       counts.disagree++;
@@ -54,9 +54,9 @@
 %!     endif
 %!     continue;
 %!   endif
-%!   if (! isempty (regexp (err, ": Garbage at end$", "once")))
+%!   if (! isempty (regexp (err, ": (Garbage at end|more track chunks than the header announces: .*)$", "once")))
 %!     counts.garbage++;
-%!     printf ("garbage at end %s: bytes after the announced tracks, which mido ignores\n", name);
+%!     printf ("garbage at end %s: bytes or track chunks after the announced tracks, which mido ignores\n", name);
 %!     continue;
 %!   elseif (! isempty (err))
 %!     counts.disagree++;
