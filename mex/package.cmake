@@ -51,7 +51,7 @@ if(MEX_OCTAVE)
             "-DCXXFLAGS=${MEX_CXXFLAGS}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
-            ${MEX_SOURCE_DIR}/modules.txt
+            ${MEX_SOURCE_DIR}/modules.txt ${MEX_SOURCE_DIR}/modules.cmake
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"

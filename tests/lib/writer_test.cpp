@@ -216,15 +216,18 @@ TEST_F(Writer, BigEndianNumbersAndDivision)
     EXPECT_EQ(contents(), header(1, 2, 0xE728));
 }
 
-TEST_F(Writer, ChannelAbove15WarnsAndAltersTheStatus)
+// The status byte would change type (0x80 | 16 is 0x90): nothing of the
+// event is written, and the events around it are unchanged.
+TEST_F(Writer, ChannelAbove15WarnsAndWritesNothing)
 {
     testing::internal::CaptureStderr();
     Bytes f = write_one([] {
         unsigned char d[2] = {1, 2};
-        mf_w_midi_event(0, 0x80, 16, d, 2);
+        EXPECT_EQ(mf_w_midi_event(5, 0x80, 16, d, 2), -1);
+        EXPECT_EQ(mf_w_midi_event(3, 0x80, 15, d, 2), 2);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: MIDI channel greater than 16\n");
-    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0x90, 1, 2}, EOT})}));
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x03, 0x8F, 1, 2}, EOT})}));
 }
 
 TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)

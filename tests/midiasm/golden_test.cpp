@@ -67,6 +67,14 @@ Result run(const std::string &input, const std::string &opts = "", std::string c
     return {slurp(out), e, shell_status(st)};
 }
 
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    while (n-- > 0)
+        r += s;
+    return r;
+}
+
 std::string track_text(const std::string &records) { return "MFile 0 1 96\nMTrk\n" + records + "TrkEnd\n"; }
 
 struct Case {
@@ -207,6 +215,9 @@ const std::vector<Case> &cases()
          "*** Foo ***\n"
          "in.txt:4: Unknown input: a record word expected after the time\n"
          "*** x ***\n"},
+        // However many tokens follow, nothing of the rest of the line is read as a record.
+        {"bad_line_skipped_whole", "0 Foo" + repeat(" 1", 150) + " 7 On ch=1 n=60 v=64\n0 On ch=1 n=61 v=1\n",
+         "00 90 3d 01", "in.txt:3: Unknown input: a record word expected after the time\n*** Foo ***\n"},
         {"illegal_time_value", "1:x\n1:2/x\n", "", "in.txt:3: Illegal time value\n"
          "*** x ***\n"
          "in.txt:4: Illegal time value\n"
