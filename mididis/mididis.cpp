@@ -379,6 +379,8 @@ static void prhex(const unsigned char *bytes, int leng)
     outdone(p);
 }
 
+void (*Quit_hook)(int) = nullptr;
+
 static void myheader(int format, int ntrks, int division)
 {
     if (division & 0x8000) {
@@ -394,6 +396,8 @@ static void myheader(int format, int ntrks, int division)
         std::snprintf(msg, sizeof msg, "Can't deal with format %d files", format);
         Report_at = Inpos - 6; // the format field, six bytes before the header's end
         error(msg);
+        if (Quit_hook != nullptr)
+            (*Quit_hook)(1);
         std::exit(1);
     }
     Clicks = division;

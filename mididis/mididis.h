@@ -36,6 +36,10 @@ extern long Inpos;             // bytes read so far
 extern int Strict;             // the first report ends the run (-s)
 extern int Reports;            // reports so far: the exit status is 1
 
+// Called, when set, before the printer ends the process on a header it
+// cannot print (format above 2): a harness leaves through it to stay alive.
+extern void (*Quit_hook)(int status);
+
 void initfuncs();
 // The reader's Mf_getc: one byte of F, -1 at its end; a failed read ends
 // the run with the system's reason.

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,7 +248,7 @@ TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)
 // same bytes as a file, for tracks small and larger than any block.
 TEST_F(Writer, PipeGetsTheBytesOfAFile)
 {
-    static const long sizes[] = {0, 1, 5000};
+    static const long sizes[] = {0, 1, 5000, 40000};
     for (long n : sizes) {
         static long count;
         count = n;
@@ -265,13 +266,16 @@ TEST_F(Writer, PipeGetsTheBytesOfAFile)
         FILE *r = fdopen(fds[0], "rb");
         Out = w;
         Mf_wtrack = body;
-        // Two tracks, so the second follows a held one; the reader drains
-        // the pipe on this thread afterwards, so keep it below a pipe's size.
+        // Two tracks, so the second follows a held one. The other end is
+        // read at the same time: a pipe may hold less than a track.
+        Bytes piped;
+        std::thread reader([&] {
+            for (int c; (c = std::getc(r)) != EOF;)
+                piped.push_back((unsigned char)c);
+        });
         mfwrite(0, 2, 96, w);
         std::fclose(w);
-        Bytes piped;
-        for (int c; (c = std::getc(r)) != EOF;)
-            piped.push_back((unsigned char)c);
+        reader.join();
         std::fclose(r);
         Bytes second(file.begin() + 14, file.end()); // the track chunk, after the header
         Bytes expect = file;

@@ -21,28 +21,8 @@
 
 namespace {
 
-std::string Dir;
-
-std::string tmpdir()
-{
-    if (Dir.empty()) {
-        std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-        std::string tmpl = base + "/midiasm-golden-XXXXXX";
-        if (mkdtemp(tmpl.data()) != nullptr)
-            Dir = tmpl;
-    }
-    return Dir;
-}
-
-// Removes the scratch folder when the tests are done.
-struct Cleanup : testing::Environment {
-    void TearDown() override
-    {
-        if (!Dir.empty())
-            std::system(("rm -rf '" + Dir + "'").c_str());
-    }
-};
-testing::Environment *const Cleanup_env = testing::AddGlobalTestEnvironment(new Cleanup);
+// The running test's own folder (run.h).
+std::string tmpdir() { return scratch_folder(); }
 
 // Runs `midiasm opts in.txt out.mid` (or the shell command `cmd` with IN,
 // OUT and ERR put in) and collects what it wrote.
@@ -578,11 +558,14 @@ TEST(CommandLine, PipeGetsTheBytesOfAFile)
         }
 }
 
+// A file-size limit stands in for a full disk: the output's writes fail
+// past 1 KiB (SIGXFSZ ignored, so they fail with EFBIG), while the message
+// still reaches the error file.
 TEST(WriterFailures, FullDiskSaysWhy)
 {
-    Result r = run(track_text("0 On ch=1 n=1 v=1\n"), "", "'PROG' IN /dev/full 2>ERR");
+    Result r = run(track_text(repeat("0 On ch=1 n=1 v=1\n", 400)), "", "trap '' XFSZ; ulimit -f 1; 'PROG' IN OUT 2>ERR");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "midiasm: /dev/full: No space left on device\n");
+    EXPECT_EQ(r.err, "midiasm: out.mid: File too large\n");
 }
 
 TEST(Limits, InputReadError)

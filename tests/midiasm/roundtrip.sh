@@ -36,6 +36,16 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each run of a program on a file is time-limited, as in the comparison with
+# midicsv: one that runs longer is stopped and the file is a disagreement.
+limit=${ROUNDTRIP_LIMIT:-300} # seconds; the environment may set another
+limited() {
+    timeout -k 10 "$limit" "$@"
+    local rc=$?
+    [ $rc -eq 124 ] || [ $rc -eq 137 ] && echo "${1##*/}" >> "$work/timed-out"
+    return $rc
+}
+
 # The reports midiasm gives when it mends what a MIDI file may hold but the
 # notation's fields may not.
 mended='^<stdin>:[0-9]+: ((Value|Note|Controller|Program number) must be between 0 and 127|Value must be between 0 and 16383|Key Sig must be between -7 and 7): '
@@ -81,17 +91,17 @@ while IFS= read -r -d '' f; do
         bars=""
         case " $opts " in *" -g "*) bars=-g ;; esac
         # shellcheck disable=SC2086
-        "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
+        limited "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
         st=$?
         if ! grep -q '^MFile' "$work/f.txt"; then
             outcome="not MIDI" reasons=$(head -1 "$work/f.err")
             break
         fi
         # shellcheck disable=SC2086
-        "$midiasm" $runstat $bars < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
+        limited "$midiasm" $runstat $bars < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
         ast=$?
         # shellcheck disable=SC2086
-        "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
+        limited "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
         if [ $st -ne 0 ]; then
             # The text before the damage reads back exactly.
             if [ "$(head -c "$(wc -c < "$work/f.txt")" "$work/g.txt")" != "$(cat "$work/f.txt")" ]; then
@@ -102,7 +112,7 @@ while IFS= read -r -d '' f; do
             continue
         fi
         if cmp -s "$work/f.txt" "$work/g.txt" && [ $ast -eq 0 ] && [ ! -s "$work/asm.err" ]; then
-            if [ "$opts" = "-m" ] && ! cmp -s <(midicsv "$f" 2>&1) <(midicsv "$work/g.mid" 2>&1); then
+            if [ "$opts" = "-m" ] && ! cmp -s <(limited midicsv "$f" 2>&1) <(limited midicsv "$work/g.mid" 2>&1); then
                 outcome=disagree reasons="midicsv lists the rewritten file differently"
                 break
             fi
@@ -118,13 +128,17 @@ while IFS= read -r -d '' f; do
         fi
         if [ -n "$runstat" ]; then
             # shellcheck disable=SC2086
-            "$midiasm" $bars < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
-            if ! cmp -s <("$mididis" "$work/plain.mid" 2>&1) <("$mididis" "$work/g.mid" 2>&1); then
+            limited "$midiasm" $bars < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
+            if ! cmp -s <(limited "$mididis" "$work/plain.mid" 2>&1) <(limited "$mididis" "$work/g.mid" 2>&1); then
                 outcome=disagree reasons="[${opts:-no options}] -r reads back differently"
                 break
             fi
         fi
     done
+    if [ -s "$work/timed-out" ]; then
+        outcome=disagree reasons="$(sort -u "$work/timed-out" | paste -sd ' ') ran for over $limit s"
+        rm -f "$work/timed-out"
+    fi
     case $outcome in
     identical) identical=$((identical + 1)) ;;
     explained) explained=$((explained + 1)); echo "explained  $name: $reasons" ;;
