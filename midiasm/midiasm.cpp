@@ -29,8 +29,8 @@
 #include <vector>
 
 FILE *F = nullptr;
-int Format = 0;
-int Ntrks = 0;
+static int Format = 0; // from the header line
+static int Ntrks = 0;  // from the header line
 
 static unsigned char data[5]; // data bytes of the current channel or fixed-size meta event
 static int chan;              // channel of the current record, 0-based

@@ -19,9 +19,9 @@ extern int utf8;  // non-zero: strings that are valid UTF-8 printed as they are
 extern int TrksToDo; // announced tracks not yet finished (read by error())
 extern int TrkNr;    // current track, counting from 1
 
-// Channel-message formats: the short set, or the verbose one after -v.
-extern const char *Onmsg, *Offmsg, *PoPrmsg, *Parmsg, *Pbmsg, *PrChmsg, *ChPrmsg;
-void verbose_formats();
+// Channel-message formats: the short set, or the verbose one after
+// verbose_formats(1) (option -v); verbose_formats(0) goes back to the short.
+void verbose_formats(int verbose);
 
 extern FILE *F; // the MIDI input
 

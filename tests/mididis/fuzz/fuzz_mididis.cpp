@@ -32,17 +32,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char *const shortset[7] = {Onmsg, Offmsg, PoPrmsg, Parmsg, Pbmsg, PrChmsg, ChPrmsg};
     if (size < 1)
         return 0;
     int opt = data[0];
     Data = data + 1;
     Size = size - 1;
     Pos = 0;
-    Onmsg = shortset[0], Offmsg = shortset[1], PoPrmsg = shortset[2], Parmsg = shortset[3];
-    Pbmsg = shortset[4], PrChmsg = shortset[5], ChPrmsg = shortset[6];
-    if (opt & 1)
-        verbose_formats();
+    verbose_formats(opt & 1);
     static const int folds[4] = {0, 80, 30, 1};
     fold = folds[(opt >> 1) & 3];
     notes = (opt >> 3) & 1;
