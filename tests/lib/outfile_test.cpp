@@ -180,9 +180,9 @@ TEST(Outfile, DevicesAreWrittenDirectly)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
     int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr ||
+        stat(ptsname(master), &st) != 0) // a root without /dev/pts
+        GTEST_SKIP() << "no pseudo-terminal here: only the FIFO was written";
     std::string tty = ptsname(master);
     EXPECT_EQ(write_through(tty, "y"), 0);
     EXPECT_EQ(read(master, c, 1), 1);
