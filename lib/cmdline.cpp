@@ -3,6 +3,7 @@
 #include "cmdline.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,18 +39,21 @@ void stdfds_open()
     }
 }
 
-void file_error(const char *name, const char *what, int err)
+// "PROGRAM: NAME: what reason" on standard error.
+static void file_message(const char *name, const char *what, const char *reason)
 {
     if (Program != nullptr)
         std::fprintf(stderr, "%s: ", Program);
-    std::fprintf(stderr, "%s: %s%s\n", name, what, std::strerror(err));
+    std::fprintf(stderr, "%s: %s%s\n", name, what, reason);
 }
 
-int options_end(int argc, char **argv, const char *program, const char *usage)
+void file_error(const char *name, const char *what, int err) { file_message(name, what, std::strerror(err)); }
+
+int options_end(int argc, char **argv, const char *program, const char *usage, int *first)
 {
     Program = program;
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; i++) {
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0' && std::strcmp(argv[i], "--") != 0; i++) {
         if (std::strcmp(argv[i], "--help") == 0)
             usage_exit(usage, 0);
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -57,20 +61,49 @@ int options_end(int argc, char **argv, const char *program, const char *usage)
             std::exit(std::fflush(stdout) != 0 ? 1 : 0);
         }
     }
+    *first = i < argc && std::strcmp(argv[i], "--") == 0 ? i + 1 : i;
     return i;
+}
+
+void usage_error(const char *prog, const char *fault, const char *shown, const char *usage)
+{
+    if (shown != nullptr)
+        std::fprintf(stderr, "%s: %s: %s\n", prog, fault, shown);
+    else
+        std::fprintf(stderr, "%s: %s\n", prog, fault);
+    usage_exit(usage, 1);
 }
 
 void check_names(int argc, char **argv, int first, int most, const char *usage)
 {
     // A misplaced option says more than a count: it is named first.
     const char *fault = nullptr;
-    for (int i = first + 1; i < argc && fault == nullptr; i++)
+    bool after_end = first > 1 && std::strcmp(argv[first - 1], "--") == 0;
+    for (int i = first + 1; i < argc && fault == nullptr && !after_end; i++)
         if (argv[i][0] == '-' && argv[i][1] != '\0')
             fault = "options come before file names";
     if (fault == nullptr && argc - first > most)
         fault = "too many file names";
-    if (fault == nullptr)
+    if (fault != nullptr)
+        usage_error(argv[0], fault, nullptr, usage);
+}
+
+// The file a name stands for; false when there is none yet.
+static bool identify(const char *name, int stdfd, struct stat *st)
+{
+    return is_stdstream(name) ? fstat(stdfd, st) == 0 : stat(name, st) == 0;
+}
+
+void check_same_file(const char *inname, const char *outname)
+{
+    struct stat in, out;
+    if (!identify(inname, STDIN_FILENO, &in) || !identify(outname, STDOUT_FILENO, &out))
         return;
-    std::fprintf(stderr, "%s: %s\n", argv[0], fault);
-    usage_exit(usage, 1);
+    // Terminals, pipes and devices are read and written at once, not replaced.
+    if (!S_ISREG(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino)
+        return;
+    // The name the user gave for the file; the stream's when both are streams.
+    const char *name = !is_stdstream(outname) ? outname : !is_stdstream(inname) ? inname : "<stdout>";
+    file_message(name, "", "input and output are the same file");
+    std::exit(1);
 }

@@ -7,18 +7,32 @@
 #ifndef CMDLINE_H
 #define CMDLINE_H
 
-// Index in argv of the first file name: the first argument after the program
-// name that does not begin with '-' or is a lone "-"; argc when there is none.
-// crack() is then run over argv[0..end) only. An option argument "--help"
-// prints `usage` on standard output, "--version" prints `program` and the
-// version; either ends the process with status 0.
-int options_end(int argc, char **argv, const char *program, const char *usage);
+// End of the options: the index of the first argument after the program
+// name that does not begin with '-', is a lone "-" or is "--"; argc when
+// there is none. crack() is then run over argv[0..end) only. *first gets the
+// index of the first file name: end, or the argument after a "--", which
+// ends the options so that every later argument is a file name. An option
+// argument "--help" prints `usage` on standard output, "--version" prints
+// `program` and the version; either ends the process with status 0.
+int options_end(int argc, char **argv, const char *program, const char *usage, int *first);
 
 // Refuses file names argv[first..argc) that the program cannot take: more
 // than `most` of them, or one after the first that looks like an option
-// ("./-t" names a file). The message names argv[0], the usage follows it on
-// standard error, and the process ends with status 1.
+// ("./-t" names a file; after "--" nothing does). The message names
+// argv[0], the usage follows it on standard error, and the process ends
+// with status 1.
 void check_names(int argc, char **argv, int first, int most, const char *usage);
+
+// A usage error: "<prog>: <fault>" (and ": <shown>" when not null) and the
+// usage on standard error, then status 1.
+[[noreturn]] void usage_error(const char *prog, const char *fault, const char *shown, const char *usage);
+
+// Refuses to run when the input and the output (each a file name, or "-"
+// for the standard stream) are one and the same file, which the run would
+// destroy as it reads it: "PROGRAM: NAME: input and output are the same
+// file" on standard error (NAME the output's name, or the input's when the
+// output is standard output), status 1. Nothing is opened.
+void check_same_file(const char *inname, const char *outname);
 
 // Prints `usage` and ends the process: on standard output with status 0
 // (asked for), on standard error with status 1 (a usage error).

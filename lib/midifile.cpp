@@ -43,6 +43,7 @@ void (*Mf_text)(int, int, char *) = nullptr;
 int (*Mf_putc)(unsigned char) = nullptr;
 int (*Mf_wtrack)(int) = nullptr;
 int (*Mf_wtempotrack)(int) = nullptr;
+void (*Mf_warning)(const char *) = nullptr;
 
 int Mf_nomerge = 0;
 long Mf_currtime = 0;
@@ -154,19 +155,35 @@ static int read16bit()
     return to16bit(c1, c2);
 }
 
-// Unsigned arithmetic: bits shifted out of the top are simply lost.
+// Unsigned arithmetic: bits shifted out of the top are simply lost. A
+// number of more than 4 bytes, which no file may hold, is read all the same
+// and marked in Varinum_long for the caller to report.
+static bool Varinum_long = false;
+
 static long readvarinum()
 {
     int c = egetc();
     unsigned long value = (unsigned long)c;
+    int bytes = 1;
     if (c & 0x80) {
         value &= 0x7f;
         do {
             c = egetc();
             value = (value << 7) + (unsigned long)(c & 0x7f);
+            bytes++;
         } while (c & 0x80);
     }
+    Varinum_long = bytes > 4;
     return (long)value;
+}
+
+// Reports a variable-length number too long, once it is read and, for a
+// delta time, added to Mf_currtime.
+static void check_varinum()
+{
+    if (Varinum_long && Mf_warning != nullptr)
+        (*Mf_warning)("variable-length number of more than 4 bytes");
+    Varinum_long = false;
 }
 
 static void readheader()
@@ -218,10 +235,34 @@ static void chanmessage(int status, int c1, int c2)
     }
 }
 
-static void metaevent(int type)
+// Data bytes of the meta events that have a fixed size; -1 for the others.
+static int meta_size(int type)
+{
+    switch (type) {
+    case 0x00: return 2;
+    case 0x2f: return 0;
+    case 0x51: return 3;
+    case 0x54: return 5;
+    case 0x58: return 4;
+    case 0x59: return 2;
+    default: return -1;
+    }
+}
+
+// `last`: the event ends the track chunk.
+static void metaevent(int type, bool last)
 {
     int leng = msgleng();
     char *m = msg();
+    // A fixed-size event of another size, or an end of track before the
+    // chunk's end, is not what its hook stands for: it goes to Mf_metamisc
+    // with its bytes as they are.
+    int size = meta_size(type);
+    if ((size >= 0 && leng != size) || (type == 0x2f && !last)) {
+        if (Mf_metamisc != nullptr)
+            (*Mf_metamisc)(type, leng, m);
+        return;
+    }
     // Fixed-size events take their values from the event's own bytes only; a
     // short event has its missing values read as 0.
     int b[5] = {0, 0, 0, 0, 0};
@@ -304,6 +345,7 @@ static int readtrack()
 
     while (Mf_toberead > 0) {
         Mf_currtime = (long)((unsigned long)Mf_currtime + (unsigned long)readvarinum());
+        check_varinum();
         int c = egetc();
 
         if (sysexcontinue && c != 0xf7)
@@ -331,13 +373,15 @@ static int readtrack()
         case 0xff: {
             int type = egetc();
             lookfor = readvarinum();
+            check_varinum();
             msginit();
             readdata(lookfor);
-            metaevent(type);
+            metaevent(type, Mf_toberead <= 0);
             break;
         }
         case 0xf0:
             lookfor = readvarinum();
+            check_varinum();
             msginit();
             msgadd(0xf0);
             readdata(lookfor);
@@ -348,6 +392,7 @@ static int readtrack()
             break;
         case 0xf7:
             lookfor = readvarinum();
+            check_varinum();
             if (!sysexcontinue)
                 msginit();
             readdata(lookfor);
@@ -384,6 +429,7 @@ void midifile() { mfread(); }
 static long Mf_numbyteswritten = 0;
 static int laststat = 0;
 static int lastmeta = 0;
+static unsigned long lastmetalen = 0; // an end of track has no data
 
 // A track chunk bound for a stream that cannot seek: its event bytes wait
 // here until the track ends and its length is known. Only one track at a
@@ -485,7 +531,7 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 
     (*wtrack)(which_track);
 
-    if (laststat != 0xff || lastmeta != 0x2f) {
+    if (laststat != 0xff || lastmeta != 0x2f || lastmetalen != 0) {
         WriteVarLen(0);
         eputc(0xff);
         eputc(0x2f);
@@ -564,6 +610,7 @@ int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char 
     laststat = 0xff;
     eputc(type);
     lastmeta = type;
+    lastmetalen = size;
     WriteVarLen(size);
     return w_data(data, size);
 }

@@ -8,6 +8,10 @@
 // Mf_putc and asks Mf_wtrack for the events of each track. Every fatal
 // condition goes through mferror(): Mf_error gets the text, then the process
 // exits with status 1. The library never opens, closes or buffers a stream.
+// A meta event of a fixed-size kind (sequence number, end of track, tempo,
+// SMPTE offset, time and key signature) whose length is not its kind's, and
+// an end of track that is not the last event of its chunk, reach the program
+// through Mf_metamisc with their bytes as they are.
 #ifndef MIDIFILE_H
 #define MIDIFILE_H
 
@@ -40,6 +44,9 @@ extern void (*Mf_text)(int type, int leng, char *msg);
 extern int (*Mf_putc)(unsigned char c);
 extern int (*Mf_wtrack)(int trackno);
 extern int (*Mf_wtempotrack)(int trackno);
+// Reader: a fault it reads past (a variable-length number of more than 4
+// bytes); the read goes on. Called when the fault has been read.
+extern void (*Mf_warning)(const char *msg);
 
 // Settings and shared state.
 extern int Mf_nomerge;   // reader: non-zero merges SysEx continuation packets

@@ -27,7 +27,9 @@ static const char Usage[] =
     "  -s, -S         strict: the first report ends the run, nothing is written\n"
     "  -h, --help     this text\n"
     "      --version  the program's name and version\n"
-    "Without a file name, or with -, standard input and output are used.\n"
+    "      --         end of the options: every later argument is a file name\n"
+    "Without a file name, or with -, standard input and output are used; MIDI\n"
+    "data is not written to a terminal unless it is named.\n"
     "See midiasm(1) and midi-notation(5).\n";
 
 // The output's name in messages.
@@ -45,9 +47,10 @@ static void writer_failed(const char *msg)
 int main(int argc, char **argv)
 {
     stdfds_open();
-    int names = options_end(argc, argv, "midiasm", Usage);
+    int names;
+    int end = options_end(argc, argv, "midiasm", Usage, &names);
     int c;
-    while ((c = crack(names, argv, "RrGgSsh", 0)) != 0) {
+    while ((c = crack(end, argv, "RrGgSsh", 0)) != 0) {
         if (c == -1)
             quit(1);
         if (c == 'h')
@@ -62,6 +65,13 @@ int main(int argc, char **argv)
     check_names(argc, argv, names, 2, Usage);
     const char *inname = names < argc ? argv[names] : "-";
     const char *outname = names + 1 < argc ? argv[names + 1] : "-";
+    check_same_file(inname, outname);
+    // MIDI bytes on a terminal help no one and may upset it; a named output
+    // is written whatever it is.
+    if (is_stdstream(outname) && isatty(STDOUT_FILENO)) {
+        fail("MIDI data not written to a terminal: name the output file or redirect");
+        quit(1);
+    }
 
     if (!is_stdstream(inname))
         Input_name = inname;

@@ -43,8 +43,22 @@ static long buflen = 0; // bytes of the current data field
 static int err_cont = 0; // inside a track block: an error abandons the record
 static bool Mbt_seen = false;   // a record's time was given as measure:beat:tick
 static bool Time_hinted = false; // the hint on time options was given
-static bool Tracks_missing = false; // the input ended before an announced track
 struct erjump {};        // thrown to the resume point of the track loop
+
+// Track blocks: how many began, whether the input ended before one was due,
+// and whether the "MTrk" line of the next one has been read already (it
+// ended a track that lacked its "TrkEnd").
+static int Blocks = 0;
+static bool Input_ended = false;
+static bool Mtrk_read = false;
+// Blocks beyond the header's count are read for their reports and count,
+// but not written: the header's count is the file's.
+static bool Discarding = false;
+
+// The track's "Meta TrkEnd" record, if any: its end of track is written
+// after the track's last event, at the later of the two times.
+static bool End_given = false;
+static long End_time = 0;
 
 // Largest number a variable-length quantity of 4 bytes holds.
 static const unsigned long MAX_VARLEN = 0x0FFFFFFF;
@@ -133,28 +147,32 @@ static void checkeol()
 
 // A number; in its place a line end stays the record's end, so the next
 // line is not read as the rest of this record.
+// The report of getint() when the token `tok` in hand is no number; 0.
+static long getint_failed(const char *what, int tok)
+{
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "Integer expected for %s", what);
+    report(msg, found_instead(tok), nullptr, 0, nullptr);
+    if (tok == EOL)
+        unlex_eol();
+    yyval = 0;
+    Value_text[0] = '\0';
+    return 0;
+}
+
 static long getint(const char *what)
 {
     int tok = yylex();
-    if (tok != INT) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, "Integer expected for %s", what);
-        report(msg, found_instead(tok), nullptr, 0, nullptr);
-        if (tok == EOL)
-            unlex_eol();
-        yyval = 0;
-        Value_text[0] = '\0';
-        return 0;
-    }
+    if (tok != INT)
+        return getint_failed(what, tok);
     keep_value();
     return yyval;
 }
 
 // A byte of a meta event. The printer writes these bytes as signed 8-bit
 // numbers, so -128..-1 stand for the bytes 0x80..0xFF.
-static long getbyte(const char *what)
+static long byte_value(long v, const char *what)
 {
-    long v = getint(what);
     if (v < -128 || v > 127) {
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", v, what);
@@ -163,6 +181,8 @@ static long getbyte(const char *what)
     }
     return v;
 }
+
+static long getbyte(const char *what) { return byte_value(getint(what), what); }
 
 // Reads the field name and the number after it; a missing name or number is
 // a syntax error that says which.
@@ -396,12 +416,35 @@ static unsigned long take_delta(long t, long *prev)
 
 static void write_channel(long t, long *prev, int status, int count)
 {
-    mf_w_midi_event(take_delta(t, prev), (unsigned)status, (unsigned)chan, data, (unsigned long)count);
+    unsigned long delta = take_delta(t, prev);
+    if (!Discarding)
+        mf_w_midi_event(delta, (unsigned)status, (unsigned)chan, data, (unsigned long)count);
 }
 
 static void write_meta(long t, long *prev, int type, unsigned char *bytes, long count)
 {
-    mf_w_meta_event(take_delta(t, prev), (unsigned char)type, bytes, (unsigned long)count);
+    unsigned long delta = take_delta(t, prev);
+    if (!Discarding)
+        mf_w_meta_event(delta, (unsigned char)type, bytes, (unsigned long)count);
+}
+
+// The time base follows a time signature by the bytes written at the time
+// written, as mididis reads them back (signed bytes).
+static void timesig_bytes(long t, const unsigned char *b)
+{
+    if (Wholefile)
+        wholefile_timesig(t, (signed char)b[0], (signed char)b[1]);
+    else
+        timesig_update(t, (signed char)b[0], denom_of_exponent((signed char)b[1]));
+}
+
+// The track's end of track, when a "Meta TrkEnd" record gave one.
+static void write_end(long *prev)
+{
+    if (!End_given)
+        return;
+    End_given = false;
+    write_meta(End_time > *prev ? End_time : *prev, prev, 0x2F, buffer.data(), 0);
 }
 
 // SysEx: the first data byte is the event's status byte, which must be 0xF0
@@ -426,7 +469,9 @@ static void write_sysex(long t, long *prev, int keyword)
         buffer[0] = keyword == SYSEX ? 0xF0 : 0xF7;
         buflen++;
     }
-    mf_w_sysex_event(take_delta(t, prev), buffer.data(), (unsigned long)buflen);
+    unsigned long delta = take_delta(t, prev);
+    if (!Discarding)
+        mf_w_sysex_event(delta, buffer.data(), (unsigned long)buflen);
 }
 
 // One event record; `first` is the number that began the line.
@@ -486,19 +531,21 @@ static void event(long first, long *prev)
     case META: {
         int type = 0;
         tok = yylex();
-        if (tok == TRKEND)
-            type = 0x2F;
-        else if (tok == INT)
-            type = (int)(yyval & 0xFF);
-        else if (tok >= TEXT && tok <= UNREC)
+        if (tok == TRKEND) { // the track's end: written after its last event
+            End_time = End_given && End_time > t ? End_time : t;
+            End_given = true;
+            break;
+        }
+        if (tok == INT) {
+            type = (int)in_range(bare_number(), 0, 127, "Meta type must be between 0 and 127");
+        } else if (tok >= TEXT && tok <= UNREC)
             type = tok - META_BASE;
         else
             prs_error("Illegal Meta type");
-        if (type == 0x2F)
-            buflen = 0;
-        else
-            gethex(tok == INT); // a named text type always has its string
+        gethex(tok == INT); // a named text type always has its string
         write_meta(t, prev, type, buffer.data(), buflen);
+        if (type == 0x58 && buflen == 4) // as mididis reads it: a time signature
+            timesig_bytes(*prev, buffer.data());
         break;
     }
     case SEQNR:
@@ -509,7 +556,9 @@ static void event(long first, long *prev)
         if (yylex() != INT)
             expected("number");
         long v = in_range(bare_number(), 0, 0xFFFFFF, "Tempo must be between 0 and 16777215");
-        mf_w_tempo(take_delta(t, prev), (unsigned long)v);
+        unsigned long delta = take_delta(t, prev);
+        if (!Discarding)
+            mf_w_tempo(delta, (unsigned long)v);
         break;
     }
     case SMPTE:
@@ -520,15 +569,20 @@ static void event(long first, long *prev)
     case TIMESIG: {
         if (yylex() != INT)
             expected("numerator");
-        long n = yyval;
+        // The numerator's byte, as written (0..255) or as printed (-128..-1).
+        long n = in_range(bare_number(), -128, 255, "TimeSig numerator must be between -128 and 255");
         if (yylex() != SEPARATOR)
             expected("/ and the denominator");
-        // The denominator is a power of two, printed in full up to 2^127.
+        // The denominator is a power of two, printed in full up to 2^127:
+        // mididis reads an exponent byte of 128 or more as negative.
         long d = getint("Denom");
         int e = pow2_exponent(yytext);
-        if (e >= 0 && e <= 255) {
-            d = denom_of_exponent(e); // as the printer's time base
-        } else {
+        if (e > 127) {
+            char found[100];
+            std::snprintf(found, sizeof found, "found %s, 2^127 written", Value_text);
+            report("TimeSig denominator must not be above 2^127", found, nullptr, 0, nullptr);
+            e = 127;
+        } else if (e < 0) {
             e = denom_exponent(d);
             if (d != (1L << e)) {
                 char found[100];
@@ -537,17 +591,22 @@ static void event(long first, long *prev)
                 report("Illegal TimeSig", found, nullptr, 0, nullptr);
             }
         }
-        long c = getbyte("clocks per click");
-        long b = getbyte("32nd notes per 24 clocks");
+        // "3/4" alone stands for the clocks and 32nd notes nearly every
+        // file carries.
+        long c = 24, b = 8;
+        int tok2 = yylex();
+        if (tok2 == EOL)
+            unlex_eol();
+        else if (tok2 != TOK_EOF) {
+            c = tok2 == INT ? byte_value(yyval, "clocks per click") : getint_failed("clocks per click", tok2);
+            b = getbyte("32nd notes per 24 clocks");
+        }
         data[0] = (unsigned char)(n & 0xFF);
         data[1] = (unsigned char)e;
         data[2] = (unsigned char)(c & 0xFF);
         data[3] = (unsigned char)(b & 0xFF);
         write_meta(t, prev, 0x58, data, 4);
-        if (Wholefile) // at the tick and by the bytes written, as mididis reads them back
-            wholefile_timesig(*prev, data[0], data[1]);
-        else
-            timesig_update(t, n, d); // a denominator of 0 leaves the time base alone
+        timesig_bytes(*prev, data);
         break;
     }
     case KEYSIG: {
@@ -577,24 +636,27 @@ static void event(long first, long *prev)
 
 /* ------------------------------------------------------- tracks and file */
 
-int mywritetrack(int)
+// Reads one track block and writes its events (none while Discarding).
+// -1 when the input ends before the block.
+static int track_block()
 {
-    int tok;
-    while ((tok = yylex()) == EOL) {
+    int tok = MTRK;
+    if (!Mtrk_read) {
+        while ((tok = yylex()) == EOL) {
+        }
     }
+    Mtrk_read = false;
     if (tok == TOK_EOF) {
-        // The file still holds the tracks its header announces: this one and
-        // any later ones stay empty, and only the first is reported.
-        if (!Tracks_missing)
-            report_at("Missing MTrk");
-        Tracks_missing = true;
+        Input_ended = true;
         return -1;
     }
     if (tok != MTRK)
         prs_error("Missing MTrk");
+    Blocks++;
     checkeol();
 
     long prev = 0; // time of the last event written in this track
+    End_given = false;
     for (;;) {
         err_cont = 1;
         try {
@@ -604,15 +666,21 @@ int mywritetrack(int)
                 break;
             case TRKEND:
                 err_cont = 0;
+                write_end(&prev);
                 checkeol();
                 return 1;
             case TOK_EOF:
                 err_cont = 0;
+                write_end(&prev);
                 error("Unexpected EOF: TrkEnd expected");
+                Input_ended = true;
                 return -1;
-            case MTRK:
-                prs_error("Unexpected MTrk");
-                break;
+            case MTRK: // the next track begins: this one has ended
+                err_cont = 0;
+                write_end(&prev);
+                report("TrkEnd missing", "found MTrk", nullptr, 0, nullptr);
+                Mtrk_read = true;
+                return 1;
             case INT:
                 event(yyval, &prev);
                 break;
@@ -625,10 +693,46 @@ int mywritetrack(int)
     }
 }
 
+int mywritetrack(int)
+{
+    // The file holds the tracks its header announces: when the input has
+    // ended, the rest stay empty.
+    return Input_ended ? -1 : track_block();
+}
+
+// The header's values that no MIDI file can hold: each is reported at the
+// header's line with the value found; true when there is one. A division
+// that was missing (`division_missing`: reported already, 0 in its place)
+// cannot be written either, but needs no second report.
+static bool header_faults(int line, long format, long ntrks, long clicks, long frames, long ticks,
+                          bool division_missing)
+{
+    int faults = Errors;
+    char found[48];
+    auto fault = [&](const char *words, const char *form, long v) {
+        std::snprintf(found, sizeof found, form, v);
+        report_on_line(line, words, found, nullptr, 0, nullptr);
+    };
+    if (format < 0 || format > 2)
+        fault("MFile format must be 0, 1 or 2", "found %ld", format);
+    if (format == 0 && ntrks > 1)
+        fault("MFile format 0 holds one track only", "found %ld tracks", ntrks);
+    if (division_missing)
+        return true;
+    if (frames == 0 && (clicks < 1 || clicks > 32767))
+        fault("MFile Clicks must be between 1 and 32767", "found %ld", clicks);
+    if (frames != 0 && frames != -24 && frames != -25 && frames != -29 && frames != -30)
+        fault("SMPTE frames must be -24, -25, -29 or -30", "found %ld", frames);
+    if (frames != 0 && (ticks < 1 || ticks > 255))
+        fault("SMPTE ticks per frame must be between 1 and 255", "found %ld", ticks);
+    return Errors > faults;
+}
+
 void translate()
 {
     err_cont = 0;
-    Tracks_missing = false;
+    Blocks = 0;
+    Input_ended = Mtrk_read = Discarding = false;
     Mbt_seen = false;
     Time_hinted = false;
     reports_restart();
@@ -639,7 +743,8 @@ void translate()
         report_at("Missing MFile - can't continue");
         quit(1);
     }
-    Format = (int)getint("MFile format");
+    int header_line = token_line();
+    long format = getint("MFile format");
     long ntrks = getint("MFile #tracks");
     if (ntrks < 0 || ntrks > 65535) {
         // The header holds 16 bits: more tracks than it says would not be read back.
@@ -649,21 +754,52 @@ void translate()
         std::snprintf(Value_text, sizeof Value_text, "%ld written", ntrks);
         report(msg, Value_text, nullptr, 0, nullptr);
     }
+    int reported = Errors;
+    long clicks = getint("MFile Clicks"), frames = 0, ticks = 0;
+    if (clicks < 0) { // SMPTE: minus frames per second, then ticks per frame
+        frames = clicks;
+        ticks = getint("MFile SMPTE division");
+        clicks = ((frames & 0xFF) << 8) | (ticks & 0xFF);
+    }
+    bool division_missing = Errors > reported;
+    checkeol();
+    if (header_faults(header_line, format, ntrks, clicks, frames, ticks, division_missing)) {
+        fail("No MIDI file written");
+        quit(1);
+    }
+    Format = (int)format;
     Ntrks = (int)ntrks;
-    long clicks = getint("MFile Clicks");
-    if (clicks < 0) // SMPTE: minus frames per second, then ticks per frame
-        clicks = getint("MFile SMPTE division") | ((clicks & 0xFF) << 8);
     Clicks = (int)clicks;
     Beat = Clicks;
-    checkeol();
     mfwrite(Format, Ntrks, Clicks, F);
 
-    // The header's count is written: more track blocks cannot be, and are
-    // reported with whatever else follows the last one.
-    while ((tok = yylex()) == EOL) {
+    // Blocks beyond the header's count cannot be written; they are read for
+    // their count. Whatever else follows the last one is reported.
+    Discarding = true;
+    while (!Input_ended) {
+        if (!Mtrk_read) {
+            while ((tok = yylex()) == EOL) {
+            }
+            if (tok == TOK_EOF)
+                break;
+            if (tok != MTRK) {
+                report_at("Garbage after the last track: rest of input ignored");
+                break;
+            }
+            Mtrk_read = true;
+        }
+        track_block();
     }
-    if (tok == MTRK)
-        report_at("More tracks than MFile #tracks: rest of input ignored");
-    else if (tok != TOK_EOF)
-        report_at("Garbage after the last track: rest of input ignored");
+    Discarding = false;
+    if (Blocks != Ntrks) {
+        char msg[80], found[48];
+        std::snprintf(msg, sizeof msg, "MFile #tracks is %d, but %d track block%s", Ntrks, Blocks,
+                      Blocks == 1 ? " follows" : "s follow");
+        if (Blocks < Ntrks)
+            std::snprintf(found, sizeof found, "%d empty track%s written", Ntrks - Blocks,
+                          Ntrks - Blocks == 1 ? "" : "s");
+        else
+            std::snprintf(found, sizeof found, "the last %d not written", Blocks - Ntrks);
+        report_on_line(header_line, msg, found, nullptr, 0, nullptr);
+    }
 }

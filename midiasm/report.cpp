@@ -55,8 +55,13 @@ const char *shown(const char *text, long len)
 
 void report(const char *words, const char *found, const char *token, long toklen, const char *hint)
 {
+    report_on_line(token_line(), words, found, token, toklen, hint);
+}
+
+void report_on_line(int line, const char *words, const char *found, const char *token, long toklen,
+                    const char *hint)
+{
     Errors++;
-    int line = token_line();
     if (line != Last_line) {
         Last_line = line;
         On_line = 0;

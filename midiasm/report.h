@@ -32,11 +32,16 @@ extern int Strict;
 // written all the same.
 extern int Errors;
 
-// The one place that writes a report: "FILE:LINE: words", then ": found"
+// The one place that writes a report: "FILE:LINE: words" (LINE the line of
+// the token in hand), then ": found"
 // when `found` is not null, then the token "*** token ***" when `token` is
 // not null (`toklen` bytes), then "FILE:LINE: note: hint" when `hint` is
 // not null. Counts the report; with Strict it is the last.
 void report(const char *words, const char *found, const char *token, long toklen, const char *hint);
+
+// The same about a line other than the token's (the header's, say).
+void report_on_line(int line, const char *words, const char *found, const char *token, long toklen,
+                    const char *hint);
 
 // report(msg) with nothing found, no token, no hint.
 void error(const char *msg);

@@ -33,17 +33,49 @@ static const char Usage[] =
     "  -s, -S                strict: the first report ends the run, nothing is written\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
+    "      --                end of the options: every later argument is a file name\n"
     "Without a file name, or with -, standard input and output are used.\n"
     "See mididis(1) and midi-notation(5).\n";
+
+// Every exit writes out the text printed so far; a named output file takes
+// it only when the text is whole.
+static void at_exit()
+{
+    outflush();
+    if (Text_whole && !Strict)
+        outfile_commit(stdout);
+}
+
+// What the header announced against what the input held; the input's end
+// before a header or before an announced track is premature.
+static int check_tracks()
+{
+    char msg[120];
+    if (Trks < 0) {
+        header_cut(msg, sizeof msg);
+    } else if (TrkNr < Trks) {
+        std::snprintf(msg, sizeof msg, "premature EOF: expected %d track chunks, found %d", Trks, TrkNr);
+    } else if (TrkNr > Trks) {
+        std::snprintf(msg, sizeof msg, "more track chunks than the header announces: expected %d, found %d",
+                      Trks, TrkNr);
+        report(msg);
+        return 0; // the text is whole
+    } else {
+        return 0;
+    }
+    report(msg);
+    return -1;
+}
 
 int main(int argc, char **argv)
 {
     stdfds_open();
     int status = 0;
     Mf_nomerge = 1;
-    int names = options_end(argc, argv, "mididis", Usage);
+    int names;
+    int end = options_end(argc, argv, "mididis", Usage, &names);
     int flag;
-    while ((flag = crack(names, argv, "F|f|BbNnTtVvMmGgUuSsh", 0)) != 0) {
+    while ((flag = crack(end, argv, "F|f|BbNnTtVvMmGgUuSsh", 0)) != 0) {
         switch (flag) {
         case -1:
             std::exit(1);
@@ -54,8 +86,14 @@ int main(int argc, char **argv)
             if (*arg_option == '\0') {
                 fold = 80;
             } else {
-                long v = std::strtol(arg_option, nullptr, 10);
-                fold = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+                char *rest;
+                long v = std::strtol(arg_option, &rest, 10);
+                if (*arg_option < '0' || *arg_option > '9' || *rest != '\0') {
+                    char shown[40];
+                    std::snprintf(shown, sizeof shown, "-%c%s", flag, arg_option);
+                    usage_error(argv[0], "the fold width must be a number", shown, Usage);
+                }
+                fold = v > INT_MAX ? INT_MAX : (int)v;
             }
             break;
         case 'B':
@@ -94,6 +132,7 @@ int main(int argc, char **argv)
     check_names(argc, argv, names, 2, Usage);
     const char *inname = names < argc ? argv[names] : "-";
     const char *outname = names + 1 < argc ? argv[names + 1] : "-";
+    check_same_file(inname, outname);
 
     if (!is_stdstream(inname)) {
         Input_name = inname;
@@ -134,7 +173,7 @@ int main(int argc, char **argv)
             std::exit(1);
         status = 1;
     }
-    std::atexit(outflush); // every exit keeps the text printed so far
+    std::atexit(at_exit);
 
     initfuncs();
     Mf_getc = filegetc;
@@ -145,9 +184,11 @@ int main(int argc, char **argv)
 
     outflush();
     // A failed write must not pass for success (a failed read has ended the
-    // run in filegetc(), leaving an output file as it was).
+    // run in filegetc(), leaving an output file as it was), and a cut input
+    // leaves an output file as it was too.
     errno = Out_errno;
-    if (outfile_commit(stdout) != 0 || (real_out >= 0 && held_release(STDOUT_FILENO, real_out) != 0)) {
+    if (check_tracks() == 0 &&
+        (outfile_commit(stdout) != 0 || (real_out >= 0 && held_release(STDOUT_FILENO, real_out) != 0))) {
         if (errno == 0)
             errno = Out_errno;
         file_error(shown_out, "", errno);

@@ -27,10 +27,12 @@ int times = 0;
 int utf8 = 0;
 int TrksToDo = 1;
 int TrkNr = 0;
+int Trks = -1;
 const char *Input_name = "<stdin>";
 long Inpos = 0;
 int Strict = 0;
 int Reports = 0;
+int Text_whole = 0;
 static bool In_track = false;   // between a track's start and its end
 static bool Input_ended = false; // the reader's last byte request met the end
 static long Report_at = -1;      // the byte the next report is about, when not the last one read
@@ -389,6 +391,7 @@ static void myheader(int format, int ntrks, int division)
     Clicks = division;
     Beat = division;
     TrksToDo = ntrks;
+    Trks = ntrks;
 }
 
 static void mytrstart()
@@ -405,44 +408,83 @@ static void mytrend()
     In_track = false;
 }
 
+// A report about the byte at `offset` of the input, in the current track at
+// the current tick.
+static void report_at(long offset, const char *what)
+{
+    Report_at = offset;
+    report(what);
+}
+
+// A long number has been read whole: the last byte read is its last.
+static void mywarning(const char *s) { report_at(Inpos - 1, s); }
+
+// A channel message whose data bytes (`count` of them, the last read just
+// now) hold 128 or more has no text that reads back: it is reported where
+// the byte stands and not printed.
+static bool unprintable(int count, int c1, int c2)
+{
+    if (c1 < 0x80 && (count < 2 || c2 < 0x80))
+        return false;
+    char what[80];
+    std::snprintf(what, sizeof what, "channel message data byte 0x%02x above 0x7f: not printed",
+                  c1 >= 0x80 ? c1 : c2);
+    report_at(c1 >= 0x80 ? Inpos - count : Inpos - 1, what);
+    return true;
+}
+
 static void mynon(int chan, int key, int vel)
 {
+    if (unprintable(2, key, vel))
+        return;
     prtime();
     outf(Chanmsg[Onmsg], chan + 1, mknote(key), vel);
 }
 
 static void mynoff(int chan, int key, int vel)
 {
+    if (unprintable(2, key, vel))
+        return;
     prtime();
     outf(Chanmsg[Offmsg], chan + 1, mknote(key), vel);
 }
 
 static void mypressure(int chan, int key, int pressure)
 {
+    if (unprintable(2, key, pressure))
+        return;
     prtime();
     outf(Chanmsg[PoPrmsg], chan + 1, mknote(key), pressure);
 }
 
 static void myparameter(int chan, int control, int value)
 {
+    if (unprintable(2, control, value))
+        return;
     prtime();
     outf(Chanmsg[Parmsg], chan + 1, control, value);
 }
 
 static void mypitchbend(int chan, int lsb, int msb)
 {
+    if (unprintable(2, lsb, msb))
+        return;
     prtime();
     outf(Chanmsg[Pbmsg], chan + 1, msb * 128 + lsb);
 }
 
 static void myprogram(int chan, int program)
 {
+    if (unprintable(1, program, 0))
+        return;
     prtime();
     outf(Chanmsg[PrChmsg], chan + 1, program);
 }
 
 static void mychanpressure(int chan, int pressure)
 {
+    if (unprintable(1, pressure, 0))
+        return;
     prtime();
     outf(Chanmsg[ChPrmsg], chan + 1, pressure);
 }
@@ -499,11 +541,17 @@ static void mymeot()
     outs(Meta_trkend);
 }
 
+// The named form holds keys -7..7 and the modes 0 and 1; any other key
+// signature is printed as its bytes.
 static void mykeysig(int sf, int mi)
 {
     prtime();
-    if (sf > 127)
-        sf -= 256;
+    if (sf < -7 || sf > 7 || (mi != 0 && mi != 1)) {
+        unsigned char b[2] = {(unsigned char)sf, (unsigned char)mi};
+        outf(Meta_number, 0x59);
+        prhex(b, 2);
+        return;
+    }
     outf(Keysig_format, sf, Keywords[mi ? KW_MINOR : KW_MAJOR].name);
 }
 
@@ -537,9 +585,15 @@ static void outpow2(int e)
 static void mytimesig(int nn, int dd, int cc, int bb)
 {
     prtime();
-    outf(Timesig_format, nn);
-    outpow2(dd > 0 ? dd : 0);
-    outf(" %d %d\n", cc, bb);
+    if (dd < 0) { // an exponent byte of 0x80 or more: no denominator reads back to it
+        unsigned char b[4] = {(unsigned char)nn, (unsigned char)dd, (unsigned char)cc, (unsigned char)bb};
+        outf(Meta_number, 0x58);
+        prhex(b, 4);
+    } else {
+        outf(Timesig_format, nn);
+        outpow2(dd);
+        outf(" %d %d\n", cc, bb);
+    }
     // A denominator beyond a long gives a zero beat all the same.
     if (Wholefile)
         wholefile_timesig(Mf_currtime, nn, dd);
@@ -577,6 +631,7 @@ void initfuncs()
     Mf_sqspecific = mymspecial;
     Mf_text = mymtext;
     Mf_arbitrary = myarbitrary;
+    Mf_warning = mywarning;
 }
 
 /* ------------------------------------------------- reader input, reports */
@@ -603,14 +658,12 @@ static const struct {
     {"didn't find expected continuation of a sysex", "mididis -m prints the packets apart, as SysEx and Arb"},
 };
 
-void error(const char *s)
+void report(const char *s)
 {
     const char *hint = nullptr;
     for (const auto &h : Hints)
         if (std::strcmp(s, h.report) == 0)
             hint = h.hint;
-    if (TrksToDo <= 0)
-        s = "Garbage at end";
     // The byte the report is about: the last one read, or the end of the file.
     long at = Report_at >= 0 ? Report_at : Input_ended || Inpos == 0 ? Inpos : Inpos - 1;
     Report_at = -1;
@@ -627,4 +680,29 @@ void error(const char *s)
     Reports++;
     if (Strict)
         std::exit(1);
+}
+
+void header_cut(char *msg, size_t size)
+{
+    if (Inpos == 0)
+        std::snprintf(msg, size, "premature EOF: expected a header chunk, found nothing");
+    else
+        std::snprintf(msg, size, "premature EOF: expected a header chunk, found %ld bytes", Inpos);
+}
+
+// Once every announced track has been read whole, a failure is in bytes
+// after them: the text is complete all the same.
+void error(const char *s)
+{
+    char cut[80];
+    if (Trks < 0 && std::strcmp(s, "premature EOF") == 0) { // inside the header
+        header_cut(cut, sizeof cut);
+        s = cut;
+    }
+    if (TrksToDo <= 0) {
+        s = "Garbage at end";
+        if (!In_track)
+            Text_whole = 1;
+    }
+    report(s);
 }

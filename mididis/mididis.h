@@ -18,6 +18,8 @@ extern int utf8;  // non-zero: strings that are valid UTF-8 printed as they are
 
 extern int TrksToDo; // announced tracks not yet finished (read by error())
 extern int TrkNr;    // current track, counting from 1
+extern int Trks;     // tracks the header announces; -1 before the header
+extern int Text_whole; // set by error() when the text holds every announced track
 
 // Channel-message formats: the short set, or the verbose one after
 // verbose_formats(1) (option -v); verbose_formats(0) goes back to the short.
@@ -44,8 +46,13 @@ void initfuncs();
 // The reader's Mf_getc: one byte of F, -1 at its end; a failed read ends
 // the run with the system's reason.
 int filegetc();
-// The one place that writes a report (also the reader's Mf_error hook);
-// the run goes on unless Strict is set.
+// The one place that writes a report, about the last byte read (or the end
+// of the input); the run goes on unless Strict is set.
+void report(const char *s);
+// The report of an input that ends before its header is whole, into msg.
+void header_cut(char *msg, size_t size);
+// The reader's Mf_error hook: report(s), or "Garbage at end" once every
+// announced track has been read.
 void error(const char *s);
 
 #endif

@@ -113,7 +113,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"asm_too_many_names", "midiasm a.txt keep.txt x.mid", "",
              refused("midiasm", "too many file names", AsmHelp), 1, {{"!x.mid", ""}}},
         Case{"asm_help_after_name", "midiasm a.txt --help", "",
-             refused("midiasm", "options come before file names", AsmHelp), 1, {{"!--help", ""}}}),
+             refused("midiasm", "options come before file names", AsmHelp), 1, {{"!--help", ""}}},
+        Case{"dis_fold_width_not_a_number", "mididis -Ft a.mid out.txt", "",
+             refused("mididis", "the fold width must be a number: -Ft", DisHelp), 1, {{"!out.txt", ""}}},
+        // "--" ends the options; after it a name may begin with a dash.
+        Case{"dis_double_dash", "mididis -n -- a.mid -t", "", "", 0,
+             {{"-t", "MFile 0 1 96\nMTrk\n0 On ch=1 n=c5 v=100\nTrkEnd\n"}}},
+        Case{"asm_double_dash", "midiasm -r -- a.txt -r", "", "", 0, {{"-r", AsmBytes}}},
+        Case{"dis_double_dash_alone", "mididis -- < a.mid", Text, "", 0, {}},
+        // One file as input and output, by name or through a stream.
+        Case{"dis_same_file", "mididis a.mid a.mid", "", "mididis: a.mid: input and output are the same file\n", 1, {}},
+        Case{"dis_same_file_through_stdin", "mididis - ./a.mid < a.mid", "",
+             "mididis: ./a.mid: input and output are the same file\n", 1, {}},
+        Case{"asm_same_file", "midiasm a.txt a.txt", "", "midiasm: a.txt: input and output are the same file\n", 1, {}},
+        // What mididis prints reads back to the same bytes; notes added after
+        // "Meta TrkEnd" stay in the track.
+        Case{"key_mode_and_short_tempo_read_back",
+             "printf 'MFile 0 1 96\\nMTrk\\n0 Meta 0x59 01 ff\\n0 Meta 0x51 07 a1\\nTrkEnd\\n' | midiasm > m.mid && "
+             "mididis m.mid | midiasm | cmp - m.mid && mididis m.mid",
+             "MFile 0 1 96\nMTrk\n0 Meta 0x59 01 ff\n0 Meta 0x51 07 a1\n0 Meta TrkEnd\nTrkEnd\n", "", 0, {}},
+        Case{"notes_after_meta_trkend",
+             "printf 'MFile 0 1 96\\nMTrk\\n0 On ch=1 n=60 v=100\\n96 Off ch=1 n=60 v=0\\n96 Meta TrkEnd\\n"
+             "96 On ch=1 n=64 v=100\\n192 Off ch=1 n=64 v=0\\nTrkEnd\\n' | midiasm > eot.mid && mididis eot.mid",
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\n96 Off ch=1 n=60 v=0\n96 On ch=1 n=64 v=100\n"
+             "192 Off ch=1 n=64 v=0\n192 Meta TrkEnd\nTrkEnd\n",
+             "", 0, {}},
+        Case{"smpte_header_no_file_can_hold", "printf 'MFile 1 1 -300 40\\nMTrk\\nTrkEnd\\n' | midiasm > h.mid",
+             "",
+             "<stdin>:1: SMPTE frames must be -24, -25, -29 or -30: found -300\n"
+             "midiasm: No MIDI file written\n",
+             1, {{"h.mid", ""}}}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 } // namespace

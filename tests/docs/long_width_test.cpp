@@ -75,16 +75,17 @@ const size_t events_at = 14 + 8; // header chunk, then "MTrk" and its length
 } // namespace
 
 // Chunk lengths from 2^31 up do not fit a 32-bit long; both builds read such
-// a chunk on to the end of the input.
+// a chunk on to the end of the input (so the end of track is not its last
+// event).
 TEST(LongWidth, HugeChunkLengthsReadToTheEnd)
 {
     struct Case {
         unsigned long hdrlen, trklen;
         const char *out, *err;
     } cases[] = {
-        {6, 0x80000000UL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta TrkEnd\n",
+        {6, 0x80000000UL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta 0x2f\n",
          "in.in: track 1, byte 30, tick 0: premature EOF\n"},
-        {6, 0xFFFFFFFFUL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta TrkEnd\n",
+        {6, 0xFFFFFFFFUL, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta 0x2f\n",
          "in.in: track 1, byte 30, tick 0: premature EOF\n"},
         {0x80000000UL, 0, "MFile 0 1 96\n", "in.in: byte 30: premature EOF\n"},
     };

@@ -91,6 +91,7 @@ void install()
     Mf_text = [](int t, int n, char *m) {
         add(at() + "text " + std::to_string(t) + " " + std::to_string(n) + " " + std::string(m, n));
     };
+    Mf_warning = [](const char *m) { add(at() + "warning " + m); };
 }
 
 
@@ -159,13 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
              "header 0 1 96\nstart\n@0 seqnum 258\n@0 tempo 500000\n@0 smpte 1 2 3 4 -1\n"
              "@0 timesig 6 3 24 8\n@0 keysig -3 1\n@0 sqspecific aa bb\n@0 metamisc 33 05\n"
              "@0 text 15 1 z\nend\n"},
-        // Short fixed-size meta events read their missing bytes as 0.
-        Case{"short_meta_events",
+        // Fixed-size meta events of another size come as they are.
+        Case{"short_and_long_meta_events",
              cat(H, track({0, 0xff, 0x00, 1, 0x01, 0, 0xff, 0x51, 0, 0, 0xff, 0x58, 1, 3, 0,
-                           0xff, 0x59, 1, 0xfe, 0, 0xff, 0x54, 2, 1, 2, 0, 0xff, 0x01, 1, 'q'})),
+                           0xff, 0x59, 1, 0xfe, 0, 0xff, 0x54, 2, 1, 2, 0, 0xff, 0x01, 1, 'q',
+                           0, 0xff, 0x51, 4, 7, 0xa1, 0x20, 9, 0, 0xff, 0x2f, 1, 5, 0, 0xff,
+                           0x59, 3, 1, 0, 0})),
              0,
-             "header 0 1 96\nstart\n@0 seqnum 256\n@0 tempo 0\n@0 timesig 3 0 0 0\n"
-             "@0 keysig -2 0\n@0 smpte 1 2 0 0 0\n@0 text 1 1 q\nend\n"},
+             "header 0 1 96\nstart\n@0 metamisc 0 01\n@0 metamisc 81\n@0 metamisc 88 03\n"
+             "@0 metamisc 89 fe\n@0 metamisc 84 01 02\n@0 text 1 1 q\n@0 metamisc 81 07 a1 20 09\n"
+             "@0 metamisc 47 05\n@0 metamisc 89 01 00 00\nend\n"},
         Case{"sysex_merged",
              cat(H, track({0, 0xf0, 4, 0x43, 0x12, 0, 7, 0, 0xf7, 3, 0x40, 0, 0xf7})), 1,
              "header 0 1 96\nstart\n@0 sysex f0 43 12 00 07 40 00 f7\nend\n"},
@@ -179,9 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
              "header 0 1 96\nstart\nend\n"},
         Case{"zero_length_sysex_unmerged", cat(H, track({0, 0xf0, 0, 0, 0xf0, 1, 0xf7})), 0,
              "header 0 1 96\nstart\n@0 sysex f0\n@0 sysex f0 f7\nend\n"},
+        // An end of track before the chunk's end does not end it, and is no
+        // end-of-track event.
         Case{"eot_mid_track_does_not_end_it",
-             cat(H, track({0, 0xff, 0x2f, 0, 10, 0x90, 1, 2})), 0,
-             "header 0 1 96\nstart\n@0 eot\n@10 on 0 1 2\nend\n"},
+             cat(H, track({0, 0xff, 0x2f, 0, 10, 0x90, 1, 2, 0, 0xff, 0x2f, 0})), 0,
+             "header 0 1 96\nstart\n@0 metamisc 47\n@10 on 0 1 2\n@10 eot\nend\n"},
+        // Numbers of more than 4 bytes are read on, with a warning once the
+        // number is read.
+        Case{"long_variable_length_numbers",
+             cat(H, track({0x80, 0x80, 0x80, 0x80, 0x05, 0x90, 1, 2, 0, 0xff, 0x01, 0x80, 0x80, 0x80,
+                           0x80, 0x01, 'x', 0, 0xf0, 0x80, 0x80, 0x80, 0x80, 0x00})),
+             0,
+             "header 0 1 96\nstart\n@5 warning variable-length number of more than 4 bytes\n"
+             "@5 on 0 1 2\n@5 warning variable-length number of more than 4 bytes\n@5 text 1 1 x\n"
+             "@5 warning variable-length number of more than 4 bytes\n"
+             "@5 sysex f0\nend\n"},
         Case{"tracks_beyond_the_count_are_read",
              cat(cat(H, track({0, 0xc0, 1})), track({3, 0xc1, 2})), 0,
              "header 0 1 96\nstart\n@0 program 0 1\nend\nstart\n@3 program 1 2\nend\n"},

@@ -33,11 +33,23 @@ Result run(const std::string &input, const std::string &opts = "", std::string c
     std::remove(out.c_str());
     if (cmd.empty())
         cmd = std::string("'") + MIDIASM + "' " + opts + " IN OUT 2>ERR";
-    for (auto [key, val] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}, {"ERR", err},
-                            {"PROG", MIDIASM}}) {
-        for (size_t p = 0; (p = cmd.find(key, p)) != std::string::npos; p += val.size())
-            cmd.replace(p, key.size(), val);
+    // One pass over the command as given: a path put in may itself hold
+    // "IN" or "OUT" (the scratch folder's name is random).
+    std::string filled;
+    for (size_t p = 0; p < cmd.size();) {
+        bool put = false;
+        for (auto [key, val] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}, {"ERR", err},
+                                {"PROG", MIDIASM}})
+            if (cmd.compare(p, key.size(), key) == 0) {
+                filled += val;
+                p += key.size();
+                put = true;
+                break;
+            }
+        if (!put)
+            filled += cmd[p++];
     }
+    cmd = filled;
     int st = std::system(("bash -c \"" + cmd + "\"").c_str());
     // Reports name the input by the name given: the scratch folder's part
     // of it is left out, so that they read "in.txt:3: ...".
@@ -104,8 +116,41 @@ const std::vector<Case> &cases()
          "00 ff 51 03 07 a1 20 00 ff 54 05 01 02 03 04 05 00 ff 58 04 06 03 18 08 00 ff 59 02 fd 01 "
          "00 ff 59 02 02 00",
          ""},
+        // "Meta TrkEnd" ends the track after its last event, at the later
+        // time; the numeric form is an event like any other, data and all.
         {"end_of_track_records", "0 Meta 0x2f\n5 Meta TrkEnd\n6 On ch=1 n=1 v=1\n",
-         "00 ff 2f 00 05 ff 2f 00 01 90 01 01", ""},
+         "00 ff 2f 00 06 90 01 01 00 ff 2f 00", ""},
+        {"records_after_meta_trkend",
+         "0 On ch=1 n=60 v=100\n96 Off ch=1 n=60 v=0\n96 Meta TrkEnd\n96 On ch=1 n=64 v=100\n192 Off ch=1 n=64 v=0\n",
+         "00 90 3c 64 60 80 3c 00 00 90 40 64 60 80 40 00 00 ff 2f 00", ""},
+        {"meta_trkend_later_than_the_last_event", "0 On ch=1 n=1 v=1\n50 Meta TrkEnd\n10 On ch=1 n=2 v=2\n",
+         "00 90 01 01 0a 90 02 02 28 ff 2f 00", ""},
+        {"end_of_track_with_data", "3 Meta 0x2f 01\n", "03 ff 2f 01 01 00 ff 2f 00", ""},
+        // Values no meta event can hold: reported at their line, the
+        // nearest valid value written.
+        {"meta_type_out_of_range", "0 Meta 0x1234 00\n0 Meta -1 00\n", "00 ff 7f 01 00 00 ff 00 01 00",
+         "in.txt:3: Meta type must be between 0 and 127: 0x1234, 127 written\n"
+         "in.txt:4: Meta type must be between 0 and 127: -1, 0 written\n"},
+        {"timesig_fields_that_do_not_fit",
+         "0 TimeSig 300/4 24 8\n0 TimeSig -129/4 24 8\n0 TimeSig 3/340282366920938463463374607431768211456 24 8\n"
+         "0 TimeSig 255/4 24 8\n0 TimeSig -128/4 24 8\n",
+         "00 ff 58 04 ff 02 18 08 00 ff 58 04 80 02 18 08 00 ff 58 04 03 7f 18 08 00 ff 58 04 ff 02 18 08 "
+         "00 ff 58 04 80 02 18 08",
+         "in.txt:3: TimeSig numerator must be between -128 and 255: 300, 255 written\n"
+         "in.txt:4: TimeSig numerator must be between -128 and 255: -129, -128 written\n"
+         "in.txt:5: TimeSig denominator must not be above 2^127: found 340282366920938463463374607431768211456, "
+         "2^127 written\n"},
+        // "3/4" alone carries 24 clocks and 8 32nd notes.
+        {"short_timesig", "0 TimeSig 3/4\n1:0:0 On ch=1 n=1 v=1\n300 TimeSig 6/8 # six-eight\n",
+         "00 ff 58 04 03 02 18 08 82 20 90 01 01 0c ff 58 04 06 03 18 08", ""},
+        {"timesig_with_clocks_only", "0 TimeSig 3/4 24\n", "00 ff 58 04 03 02 18 00",
+         "in.txt:3: Integer expected for 32nd notes per 24 clocks: found the end of the line\n"},
+        // The bars that follow are those of the bytes written, as mididis
+        // reads them: 4/3 is written as 4/4, and so is counted.
+        {"time_base_follows_the_bytes_written", "0 TimeSig 4/3 24 8\n1:0:0 On ch=1 n=1 v=1\n",
+         "00 ff 58 04 04 02 18 08 83 00 90 01 01", "in.txt:3: Illegal TimeSig: denominator 3, 4 written\n"},
+        {"numeric_time_signature_sets_the_bars", "0 Meta 0x58 03 02 18 08\n1:0:0 On ch=1 n=1 v=1\n",
+         "00 ff 58 04 03 02 18 08 82 20 90 01 01", ""},
         {"end_of_track_takes_no_data", "0 Meta TrkEnd 01\n", "00 ff 2f 00", "in.txt:3: Garbage deleted\n"
          "*** 01 ***\n"},
         {"data_field_forms", "0 SysEx f0 7e 7f 09 01 f7\n0 SysEx f07e7f0901f7\n0 Arb 00 \\\n  01 02\n",
@@ -149,7 +194,7 @@ const std::vector<Case> &cases()
          "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "in.txt:3: Wrong value (200) for SMPTE: 0 written\n"},
         {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "in.txt:3: Illegal TimeSig: denominator 3, 4 written\n"},
         {"timesig_zero_denominator", "0 TimeSig 4/0 24 8\n1:0:0 On ch=1 n=1 v=1\n",
-         "00 ff 58 04 04 00 18 08 83 00 90 01 01", "in.txt:3: Illegal TimeSig: denominator 0, 1 written\n"},
+         "00 ff 58 04 04 00 18 08 8c 00 90 01 01", "in.txt:3: Illegal TimeSig: denominator 0, 1 written\n"},
         {"timesig_zero_numerator", "0 TimeSig 0/4 24 8\n10 TimeSig 4/4 24 8\n1:0:0 On ch=1 n=1 v=1\n",
          "00 ff 58 04 00 02 18 08 0a ff 58 04 04 02 18 08 83 00 90 01 01", ""},
         // A line end in place of a number ends the record all the same.
@@ -188,8 +233,6 @@ const std::vector<Case> &cases()
         {"seqnr_needs_a_number", "0 SeqNr x\n0 SeqNr v=\n", "", "in.txt:3: Syntax error: number expected\n"
          "*** x ***\n"
          "in.txt:4: Syntax error: number expected\n"},
-        {"unexpected_mtrk", "MTrk\n0 On ch=1 n=1 v=1\n", "00 90 01 01", "in.txt:3: Unexpected MTrk\n"
-         "*** MTrk ***\n"},
         {"time_alone", "10\n1 On ch=1 n=1 v=1\n2 On ch=1 n=2 v=2\n", "01 90 01 01 01 90 02 02", "in.txt:3: Unknown input: a record word expected after the time\n"},
         {"unknown_keyword", "0 Foo\n0 x\n", "", "in.txt:3: Unknown input: a record word expected after the time\n"
          "*** Foo ***\n"
@@ -230,7 +273,7 @@ TEST_P(GoldenTrack, WritesTheBytes)
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 1); // every report makes the status 1
     std::string want = str(smf(0, 96, {cat(hex(c.events), EOT)}));
-    if (c.events.size() >= 11 && c.events.compare(c.events.size() - 11, 11, "00 ff 2f 00") == 0)
+    if (c.events.size() >= 8 && c.events.compare(c.events.size() - 8, 8, "ff 2f 00") == 0)
         want = str(smf(0, 96, {hex(c.events)}));
     EXPECT_EQ(r.out, want);
 }
@@ -266,14 +309,51 @@ TEST(GoldenFile, HeaderErrors)
     r = run("MFile 0 1 96 7\nMTrk\nTrkEnd\n");
     EXPECT_EQ(r.err, "in.txt:1: Garbage deleted\n*** 7 ***\n");
     EXPECT_EQ(r.out, str(smf(0, 96, {EOT})));
+    // A division that is missing cannot be written: no file.
     r = run("MFile 0");
     EXPECT_EQ(r.err, "in.txt:1: Integer expected for MFile #tracks: found the end of the input\n"
-                     "in.txt:1: Integer expected for MFile Clicks: found the end of the input\n");
+                     "in.txt:1: Integer expected for MFile Clicks: found the end of the input\n"
+                     "midiasm: No MIDI file written\n");
     EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::ifstream(tmpdir() + "/out.mid").good());
+    r = run("MFile 0 1 -25\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "in.txt:1: Integer expected for MFile SMPTE division: found the end of the line\n"
+                     "midiasm: No MIDI file written\n");
     r = run("MFile 0 -1 96\n");
     EXPECT_EQ(r.err, "in.txt:1: Wrong value (-1) for MFile #tracks: 0 written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(0, 96, {})));
+}
+
+// A header no MIDI file can hold writes no file: each value is reported at
+// the header's line.
+TEST(GoldenFile, HeaderValuesNoFileCanHold)
+{
+    struct {
+        const char *header, *err;
+    } cases[] = {
+        {"MFile 3 1 40000", "in.txt:1: MFile format must be 0, 1 or 2: found 3\n"
+                            "in.txt:1: MFile Clicks must be between 1 and 32767: found 40000\n"},
+        {"MFile -1 1 96", "in.txt:1: MFile format must be 0, 1 or 2: found -1\n"},
+        {"MFile 1 1 0", "in.txt:1: MFile Clicks must be between 1 and 32767: found 0\n"},
+        {"MFile 1 1 32768", "in.txt:1: MFile Clicks must be between 1 and 32767: found 32768\n"},
+        {"MFile 1 1 -300 40", "in.txt:1: SMPTE frames must be -24, -25, -29 or -30: found -300\n"},
+        {"MFile 1 1 -44 40", "in.txt:1: SMPTE frames must be -24, -25, -29 or -30: found -44\n"},
+        {"MFile 1 1 -25 0", "in.txt:1: SMPTE ticks per frame must be between 1 and 255: found 0\n"},
+        {"MFile 1 1 -25 256", "in.txt:1: SMPTE ticks per frame must be between 1 and 255: found 256\n"},
+        {"\nMFile 0 2 96", "in.txt:2: MFile format 0 holds one track only: found 2 tracks\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = run(std::string(c.header) + "\nMTrk\nTrkEnd\nMTrk\nTrkEnd\n");
+        EXPECT_EQ(r.err, std::string(c.err) + "midiasm: No MIDI file written\n") << c.header;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(std::ifstream(tmpdir() + "/out.mid").good()) << c.header;
+    }
+    // The edges that can be written.
+    for (const char *h : {"MFile 2 1 1", "MFile 1 1 32767", "MFile 0 1 -24 1", "MFile 0 1 -29 255", "MFile 0 1 -30 8"}) {
+        Result r = run(std::string(h) + "\nMTrk\nTrkEnd\n");
+        EXPECT_EQ(r.status, 0) << h << r.err;
+    }
 }
 
 TEST(GoldenFile, MissingMFile)
@@ -306,15 +386,21 @@ TEST(GoldenFile, WhatMayComeBeforeTheHeader)
 }
 
 // The file holds as many tracks as its header says, whatever the input
-// holds; a shortfall or a surplus is reported.
+// holds; a shortfall or a surplus is reported once, at the header's line.
 TEST(GoldenFile, TrackCountMismatch)
 {
     Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.err, "in.txt:4: Missing MTrk\n"); // at the last line
+    EXPECT_EQ(r.err, "in.txt:1: MFile #tracks is 3, but 1 track block follows: 2 empty tracks written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT, EOT})));
-    r = run("MFile 1 1 96\nMTrk\nTrkEnd\n\nMTrk\n0 On ch=1 n=1 v=1\nTrkEnd\n");
-    EXPECT_EQ(r.err, "in.txt:5: More tracks than MFile #tracks: rest of input ignored\n*** MTrk ***\n");
+    r = run("# two\n\nMFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\n");
+    EXPECT_EQ(r.err, "in.txt:5: Unexpected EOF: TrkEnd expected\n"
+                     "in.txt:3: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), EOT})));
+    // The blocks beyond the count are read, and their errors reported.
+    r = run("MFile 1 1 96\nMTrk\nTrkEnd\n\nMTrk\n0 On ch=1 n=1 v=1\n0 Foo\nTrkEnd\nMTrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "in.txt:7: Unknown input: a record word expected after the time\n*** Foo ***\n"
+                     "in.txt:1: MFile #tracks is 1, but 3 track blocks follow: the last 2 not written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT})));
     r = run("MFile 1 1 96\nMTrk\nTrkEnd\ntext after\n");
@@ -331,10 +417,19 @@ TEST(GoldenFile, UnexpectedEofClosesTheTrack)
     EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
 }
 
+// An "MTrk" line inside a track ends it there: the next track begins.
+TEST(GoldenFile, ForgottenTrkEnd)
+{
+    Result r = run("MFile 1 3 96\nMTrk\n0 On ch=1 n=1 v=1\nMTrk\n0 On ch=1 n=2 v=2\n5 Meta TrkEnd\nmtrk\nTrkEnd\n");
+    EXPECT_EQ(r.err, "in.txt:4: TrkEnd missing: found MTrk\nin.txt:7: TrkEnd missing: found MTrk\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, str(smf(1, 96, {cat(hex("00 90 01 01"), EOT), hex("00 90 02 02 05 ff 2f 00"), EOT})));
+}
+
 TEST(GoldenFile, MissingTrack)
 {
     Result r = run("MFile 1 2 96\nMTrk\nTrkEnd\n");
-    EXPECT_EQ(r.err, "in.txt:3: Missing MTrk\n");
+    EXPECT_EQ(r.err, "in.txt:1: MFile #tracks is 2, but 1 track block follows: 1 empty track written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, str(smf(1, 96, {EOT, EOT})));
     r = run("MFile 0 1 96\nfoo\n0 On ch=1 n=1 v=1\nTrkEnd\n");
@@ -486,6 +581,44 @@ TEST(CommandLine, StandardStreams)
     EXPECT_EQ(r.out, want);
 }
 
+// MIDI bytes go to a terminal only when it is named; script(1) gives the
+// program a terminal.
+TEST(CommandLine, TerminalIsNoOutputUnlessNamed)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    for (const char *args : {"IN", "IN -", "- < IN", ""}) {
+        Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" /dev/null > OUT");
+        EXPECT_EQ(r.err, "midiasm: MIDI data not written to a terminal: name the output file or redirect\n") << args;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
+    Result r = run(text, "", "script -qec \\\"'PROG' IN /dev/tty 2>ERR\\\" /dev/null > /dev/null");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// One file as input and output is refused before it is opened.
+TEST(CommandLine, SameFileRefused)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    for (const char *cmd : {"'PROG' IN IN 2>ERR", "'PROG' - IN < IN 2>ERR", "'PROG' IN - >> IN 2>ERR"}) {
+        Result r = run(text, "", cmd);
+        EXPECT_EQ(r.status, 1) << cmd;
+        EXPECT_EQ(r.err, "midiasm: in.txt: input and output are the same file\n") << cmd;
+        EXPECT_EQ(slurp(tmpdir() + "/in.txt"), text);
+    }
+}
+
+// "--" ends the options; every later argument is a file name.
+TEST(CommandLine, DoubleDash)
+{
+    std::string text = track_text("0 On ch=1 n=1 v=1\n");
+    Result r = run(text, "", "cd \\\"$(dirname IN)\\\" && cp IN ./-r && 'PROG' -- -r -out.mid 2>ERR && cp ./-out.mid OUT");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 90 01 01"), EOT)})));
+}
+
 TEST(CommandLine, UnknownFlag)
 {
     Result r = run("", "-x");
@@ -518,9 +651,16 @@ TEST(CommandLine, FailedRunKeepsTheFile)
     std::string keep = tmpdir() + "/keep.mid", none = tmpdir() + "/none.mid";
     spit(keep, "a good file");
     chmod(keep.c_str(), 0640);
-    // No header; and with -s, the first report of any kind.
+    // No header, a header no file can hold; and with -s, the first report of
+    // any kind.
     for (auto [text, opts] : std::vector<std::pair<std::string, std::string>>{
-             {"no header\n", ""}, {track_text("0 On ch=0 n=1 v=1\n"), "-s"}, {track_text("0 Foo\n"), "-S"}}) {
+             {"no header\n", ""},
+             {"MFile 3 1 96\nMTrk\nTrkEnd\n", ""},
+             {track_text("0 On ch=0 n=1 v=1\n"), "-s"},
+             {track_text("0 Foo\n"), "-S"},
+             {track_text("0 Meta 0x1234 00\n"), "-s"},
+             {"MFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\nMTrk\nTrkEnd\n", "-s"},
+             {"MFile 1 2 96\nMTrk\nTrkEnd\n", "-s"}}) {
         Result r = run(text, "", "'PROG' " + opts + " IN '" + keep + "' 2>ERR; 'PROG' " + opts + " IN '" + none + "' 2>>ERR");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(slurp(keep), "a good file");

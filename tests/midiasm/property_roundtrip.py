@@ -3,11 +3,16 @@
 """Every line mididis prints reads back to the same event.
 
 Random MIDI files holding every kind of event (channel messages with and
-without running status, every meta type 0x00-0x7F with empty, short and long
-data, system-exclusive messages whole and in continuation packets, Arb
+without running status, their data bytes and channels often at the edges
+0, 127 and 16383; every meta type 0x00-0x7F, the fixed-size kinds with every
+length from none to beyond their own, key signatures of every key and mode,
+time signatures of every exponent byte, ends of track inside a track and
+with data; system-exclusive messages whole and in continuation packets, Arb
 packets) go through mididis OPTS | midiasm [-r] | mididis OPTS under each
 option set, and the two texts must be the same; midiasm must report nothing
-and end with status 0. A failing file is kept and its command printed.
+and end with status 0. A file written without running status must also come
+back byte for byte through mididis -m | midiasm. A failing file is kept and
+its command printed.
 
 usage: property_roundtrip.py MIDIDIS MIDIASM [FILES [SEED]]
 """
@@ -29,19 +34,26 @@ def data(rng, n=None, top=255):
     return bytes(rng.randrange(0, top + 1) for _ in range(n))
 
 
+EXACT = {0x00: 2, 0x2F: 0, 0x51: 3, 0x54: 5, 0x58: 4, 0x59: 2}
+
+
 def meta(rng, mtype):
-    """A meta event of `mtype` whose data is empty, short, exact or long."""
-    exact = {0x00: 2, 0x51: 3, 0x54: 5, 0x58: 4, 0x59: 2}.get(mtype)
-    if mtype == 0x2F:
-        body = b""
-    elif mtype == 0x59:  # keys outside -7..7 are reported when read back
-        n = rng.choice([0, 1, 2, 4])
-        body = bytes([rng.randrange(-7, 8) & 0xFF, rng.randrange(0, 256)] + [rng.randrange(0, 256)
-                                                                            for _ in range(2)])[:n]
-    elif exact is not None:
-        body = data(rng, rng.choice([0, 1, exact - 1, exact, exact, exact + 3]))
-    else:
+    """A meta event of `mtype`; a fixed-size kind gets its own length half of
+    the time and any length from 0 to 3 beyond it otherwise."""
+    exact = EXACT.get(mtype)
+    if exact is None:
         body = data(rng)
+    elif rng.random() < 0.5:
+        body = data(rng, rng.randrange(0, exact + 4))
+    elif mtype == 0x59:  # the named form and its edges, and every other key and mode
+        key = rng.choice([-7, 7, 0, rng.randrange(-7, 8), rng.randrange(-128, 128)])
+        mode = rng.choice([0, 1, rng.randrange(0, 256)])
+        body = bytes([key & 0xFF, mode])
+    elif mtype == 0x58:  # every exponent byte, also those no denominator reads back to
+        body = bytes([rng.randrange(0, 256), rng.choice([0, 2, 127, 128, rng.randrange(0, 256)]),
+                      rng.randrange(0, 256), rng.randrange(0, 256)])
+    else:
+        body = data(rng, exact)
     return b"\xff" + bytes([mtype]) + varlen(len(body)) + body
 
 
@@ -84,12 +96,17 @@ def track(rng, running):
         kind = rng.random()
         if kind < 0.45:
             hi = rng.choice([0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0])
-            st = hi | rng.randrange(0, 16)
+            st = hi | rng.choice([0, 15, rng.randrange(0, 16)])
             n = 1 if hi in (0xC0, 0xD0) else 2
-            event(bytes([st]) + data(rng, n, 127), st)
+            edge = bytes(rng.choice([0, 127]) for _ in range(n))
+            event(bytes([st]) + (edge if rng.random() < 0.3 else data(rng, n, 127)), st)
         elif kind < 0.75:
-            mtype = metas.pop() if metas else rng.randrange(0, 0x80)
-            if mtype == 0x2F and rng.random() < 0.7:
+            # Half of them of the fixed-size kinds, whose forms have edges.
+            if rng.random() < 0.5:
+                mtype = rng.choice(sorted(EXACT))
+            else:
+                mtype = metas.pop() if metas else rng.randrange(0, 0x80)
+            if mtype == 0x2F and rng.random() < 0.5:
                 mtype = 0x01
             event(meta(rng, mtype))
         elif kind < 0.9:
@@ -103,11 +120,14 @@ def track(rng, running):
 
 
 def midi_file(rng):
+    """A file and whether its tracks use running status. Formats, track
+    counts and divisions are the ones a file may hold: midiasm refuses the
+    others."""
     fmt = rng.choice([0, 1, 1, 2])
-    ntrks = rng.randrange(1, 4)
-    division = rng.choice([96, 480, 1, 0x7FFF, 0, 0xE728, 0xE250, 0x8001])
+    ntrks = 1 if fmt == 0 else rng.randrange(1, 4)
+    division = rng.choice([96, 480, 1, 0x7FFF, 0xE728, 0xE250, 0xE801, 0xE3FF])
     running = rng.random() < 0.5
-    return smf([track(rng, running) for _ in range(ntrks)], fmt, division)
+    return smf([track(rng, running) for _ in range(ntrks)], fmt, division), running
 
 
 def run(cmd, data_in):
@@ -125,7 +145,18 @@ def main():
     rng = random.Random(seed)
     checked = 0
     for i in range(files):
-        mid = midi_file(rng)
+        mid, running = midi_file(rng)
+        if not running:
+            st1, text1, err1 = run([mididis, "-m"], mid)
+            st2, mid2, err2 = run([midiasm], text1)
+            if st1 != 0 or err1 or st2 != 0 or err2 or mid2 != mid:
+                keep = tempfile.NamedTemporaryFile(prefix="property-", suffix=".mid", delete=False)
+                keep.write(mid)
+                keep.close()
+                print("file %d (seed %d): mididis -m | midiasm does not give the same bytes: %s %s\n  kept as %s" %
+                      (i, seed, err1.decode(errors="replace"), err2.decode(errors="replace"), keep.name))
+                return 1
+            checked += 1
         for opts in OPTION_SETS:
             for asm_opts in ([], ["-r"]):
                 dis = [mididis] + opts.split()
@@ -153,8 +184,8 @@ def main():
                         print("  line %d:\n    %s\n    %s" % (n + 1, x, y))
                         break
                 return 1
-    print("%d round trips of %d random files under %d option sets: all the same text" %
-          (checked, files, len(OPTION_SETS)))
+    print("%d round trips of %d random files under %d option sets: all the same text, and the same bytes "
+          "without running status" % (checked, files, len(OPTION_SETS)))
     return 0
 
 

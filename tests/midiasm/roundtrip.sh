@@ -9,14 +9,14 @@
 #
 # Each file is sorted into one outcome:
 #   identical    the same text, nothing reported;
-#   explained    midiasm reported and mended what the file format cannot
-#                hold (a channel data byte above 127 written as the nearest
-#                valid value, a key signature outside -7..7), or a track
-#                without its end-of-track event got one; every line that
-#                differs is one of these;
+#   explained    mididis reported channel messages it cannot print (a data
+#                byte above 127) or numbers of more than 4 bytes, and the
+#                text it printed reads back exactly; or a track without its
+#                end-of-track event got one, and every line that differs
+#                is such an appended end of track;
 #   damaged      mididis stopped with an error (cut off, two files joined,
-#                a bad byte); the text before the damage must read back
-#                exactly;
+#                a bad byte, more tracks than announced); the text before
+#                the damage must read back exactly;
 #   not MIDI     mididis found no MIDI header (a README, another format).
 # Anything else is a disagreement, and only that fails the test.
 #
@@ -46,37 +46,19 @@ limited() {
     return $rc
 }
 
-# The reports midiasm gives when it mends what a MIDI file may hold but the
-# notation's fields may not.
-mended='^<stdin>:[0-9]+: ((Value|Note|Controller|Program number) must be between 0 and 127|Value must be between 0 and 16383|Key Sig must be between -7 and 7): '
+# mididis's reports of what it read past and left out of the text.
+# (FILE: track N, byte OFFSET, tick T: words)
+unprinted=': track [0-9]+, byte [0-9]+, tick -?[0-9]+: (channel message data byte|variable-length number)'
 
 # Prints the reasons why the texts $1 and $2 differ, or fails when a
-# difference is not one of the explained kinds.
+# difference is not one of the explained kinds: only an end of track that
+# the rewritten file has and the text did not.
 explain() {
     diff "$1" "$2" | awk '
-        /^[<>] / {
-            line = substr($0, 3)
-            if ($0 ~ /^> [0-9:]+ Meta TrkEnd$/) { eot = 1; next }
-            if ($0 ~ /^> /) { mended_line++; next }
-            n = split(line, w, " ")
-            high = 0
-            for (i = 3; i <= n; i++) {
-                if (split(w[i], kv, "=") != 2 || kv[1] == "ch") continue
-                v = kv[2]
-                if (v ~ /^[a-g]/) { # a note name: semitone, sharp, octave
-                    v = index("c d ef g a b", substr(kv[2], 1, 1)) - 1
-                    o = substr(kv[2], 2)
-                    if (o ~ /^#/) { v++; o = substr(o, 2) }
-                    v += 12 * o
-                }
-                if (v + 0 > (w[2] == "Pb" ? 16383 : 127)) high = 1
-            }
-            if (!high) { bad = 1; exit }
-            data_line++
-        }
+        /^> [0-9:]+ Meta TrkEnd$/ { eot = 1; next }
+        /^[<>] / { bad = 1; exit }
         END {
-            if (bad || data_line != mended_line) exit 1
-            if (data_line) print "channel data above the notation range, written as the nearest valid value"
+            if (bad) exit 1
             if (eot) print "track without its end-of-track event: one appended"
         }'
 }
@@ -92,7 +74,12 @@ while IFS= read -r -d '' f; do
         case " $opts " in *" -g "*) bars=-g ;; esac
         # shellcheck disable=SC2086
         limited "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
-        st=$?
+        st=$? left_out=""
+        if [ $st -ne 0 ] && ! grep -qvE "$unprinted" "$work/f.err"; then
+            # Events the text cannot carry were reported and left out: the
+            # rest of the text is whole.
+            st=0 left_out="reported and left out: $(sed -E 's/^.*: track [0-9]+, byte [0-9]+, tick -?[0-9]+: //' "$work/f.err" | sort -u | paste -sd ';')"
+        fi
         if ! grep -q '^MFile' "$work/f.txt"; then
             outcome="not MIDI" reasons=$(head -1 "$work/f.err")
             break
@@ -103,8 +90,14 @@ while IFS= read -r -d '' f; do
         # shellcheck disable=SC2086
         limited "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
         if [ $st -ne 0 ]; then
-            # The text before the damage reads back exactly.
-            if [ "$(head -c "$(wc -c < "$work/f.txt")" "$work/g.txt")" != "$(cat "$work/f.txt")" ]; then
+            # The text before the damage reads back exactly; tracks beyond
+            # the header's count are the damage, and midiasm leaves them out.
+            before=$work/f.txt
+            if grep -qE ': byte [0-9]+: more track chunks' "$work/f.err"; then
+                head -c "$(wc -c < "$work/g.txt")" "$work/f.txt" > "$work/before.txt"
+                before=$work/before.txt
+            fi
+            if [ "$(head -c "$(wc -c < "$before")" "$work/g.txt")" != "$(cat "$before")" ]; then
                 outcome=disagree reasons="[${opts:-no options}] the text before the damage does not read back"
                 break
             fi
@@ -112,12 +105,14 @@ while IFS= read -r -d '' f; do
             continue
         fi
         if cmp -s "$work/f.txt" "$work/g.txt" && [ $ast -eq 0 ] && [ ! -s "$work/asm.err" ]; then
-            if [ "$opts" = "-m" ] && ! cmp -s <(limited midicsv "$f" 2>&1) <(limited midicsv "$work/g.mid" 2>&1); then
+            if [ -n "$left_out" ]; then
+                [ $outcome = identical ] && outcome=explained
+                reasons=$(printf '%s\n%s' "$reasons" "$left_out" | sed '/^$/d' | sort -u | paste -sd ';')
+            elif [ "$opts" = "-m" ] && ! cmp -s <(limited midicsv "$f" 2>&1) <(limited midicsv "$work/g.mid" 2>&1); then
                 outcome=disagree reasons="midicsv lists the rewritten file differently"
                 break
             fi
-        elif why=$(explain "$work/f.txt" "$work/g.txt") && ! grep -qvE "$mended" "$work/asm.err"; then
-            [ -s "$work/asm.err" ] && [ -z "$why" ] && why="key signature outside -7..7, kept as it is"
+        elif why=$(explain "$work/f.txt" "$work/g.txt") && [ $ast -eq 0 ] && [ ! -s "$work/asm.err" ]; then
             [ $outcome = identical ] && outcome=explained
             reasons=$(printf '%s\n%s' "$reasons" "$why" | sed '/^$/d' | sort -u | paste -sd ';')
             continue

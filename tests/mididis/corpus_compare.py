@@ -14,7 +14,12 @@ system-exclusive data). Each file is sorted into one outcome:
   explained  the same tuples once a known difference of form is allowed
              for (the reason is printed): TimeSig and SMPTE bytes, which
              mididis prints signed and midicsv unsigned; text meta types
-             8-15, which midicsv lists as unknown meta events;
+             8-15, which midicsv lists as unknown meta events; meta events
+             of a fixed-size kind that mididis prints as bytes (another
+             length, a key or mode beyond the named form); an end of track
+             inside a track, after which midicsv reads nothing of it;
+             channel messages with a data byte above 127, which mididis
+             reports and leaves out;
   damaged    mididis stopped with an error (cut off, two files joined, a
              bad byte): every event it printed before must agree with
              midicsv's events;
@@ -29,6 +34,8 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 SKIP = 77
 
@@ -41,6 +48,13 @@ CSV_CHANNEL = {"Note_off_c": "off", "Note_on_c": "on", "Poly_aftertouch_c": "pop
                "Pitch_bend_c": "pb"}
 DIS_CHANNEL = {"Off": "off", "On": "on", "PoPr": "popr", "Par": "par", "PrCh": "prch",
                "ChPr": "chpr", "Pb": "pb"}
+# Meta events of a fixed size: their length, and the kind midicsv lists them as.
+FIXED = {0x00: (2, "seqnr"), 0x2F: (0, "eot"), 0x51: (3, "tempo"), 0x54: (5, "smpte"),
+         0x58: (4, "timesig"), 0x59: (2, "keysig")}
+# mididis's report of a channel message it does not print: track and tick.
+UNPRINTED = re.compile(r": track (\d+), byte \d+, tick (-?\d+): channel message data byte")
+# mididis's report of track chunks beyond the header's count.
+MORE_TRACKS = re.compile(r": byte \d+: more track chunks")
 
 
 def unescape_notation(s):
@@ -77,8 +91,11 @@ def parse_mididis(text, notes):
     # mididis runs without -F here, so every record is one line.
     lines = text.split("\n")
     events, track = [], 0
+    ended = False  # an end of track inside this track: midicsv reads no further
     for line in lines:
         if not line:
+            continue
+        if ended and line != "TrkEnd":
             continue
         if line.startswith("MFile"):
             f = [int(x) for x in line.split()[1:]]
@@ -89,6 +106,9 @@ def parse_mididis(text, notes):
             track += 1
             continue
         if line == "TrkEnd":
+            if ended:
+                ended = False
+                continue
             if not events or events[-1][2] != "eot":
                 # midicsv reads on past the end of such a track: only the
                 # events up to here can be compared.
@@ -119,6 +139,24 @@ def parse_mididis(text, notes):
             events.append((track, time, "seqspec", bytes(int(x, 16) for x in w[1:])))
         elif k == "Meta" and w[1] == "TrkEnd":
             events.append((track, time, "eot"))
+        elif k == "Meta" and int(w[1], 16) in FIXED:
+            typ, b = int(w[1], 16), bytes(int(x, 16) for x in w[2:])
+            size, kind = FIXED[typ]
+            if typ == 0x2F and not b:
+                notes.add("an end of track inside a track, after which midicsv reads nothing of it")
+                events.append((track, time, "eot"))
+                ended = True
+            elif typ == 0x59 and len(b) == 2:
+                notes.add("key signatures beyond the named form, printed as bytes")
+                events.append((track, time, "keysig", b[0] - 256 * (b[0] > 127), "minor" if b[1] else "major"))
+            elif typ == 0x58 and len(b) == 4:
+                notes.add("TimeSig exponent bytes above 127, printed as bytes")
+                events.append((track, time, "timesig") + tuple(b))
+            else:
+                # midicsv reads such an event as its kind, with bytes from
+                # wherever they are: only the kind can be compared.
+                notes.add("fixed-size meta events of another length, printed as bytes")
+                events.append((track, time, "fixed", kind))
         elif k == "Meta":
             events.append((track, time, "meta", int(w[1], 16), bytes(int(x, 16) for x in w[2:])))
         elif k == "SeqNr":
@@ -243,10 +281,32 @@ def corpus_files(folder):
     return found
 
 
+def run_bounded(cmd, limit):
+    """Runs cmd like subprocess.run(capture_output=True), but a program whose
+    output passes `limit` bytes (midicsv loops on a file cut at a chunk
+    boundary) is stopped and counts as failed (status -1)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, stdout=out, stderr=err)
+        waited = 0.0
+        while p.poll() is None:
+            if out.tell() > limit or waited > TIMEOUT:
+                p.kill()
+                p.wait()
+                if waited > TIMEOUT:
+                    raise subprocess.TimeoutExpired(cmd, TIMEOUT)
+                break
+            time.sleep(0.01)
+            waited += 0.01
+        over = out.tell() > limit
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(cmd, -1 if over else p.returncode, out.read(limit + 1), err.read())
+
+
 def compare(mididis, path):
     """Outcome, detail and number of events compared for one file."""
     dis = subprocess.run([mididis, "-m", path], capture_output=True, timeout=TIMEOUT)
-    csv = subprocess.run(["midicsv", path], capture_output=True, timeout=TIMEOUT)
+    csv = run_bounded(["midicsv", path], max(16 << 20, 200 * os.path.getsize(path)))
     why = dis.stderr.decode(errors="replace").strip().split("\n")[0]
     text = dis.stdout.decode("latin-1")
     if not text.startswith("MFile"):
@@ -262,9 +322,35 @@ def compare(mididis, path):
             raise
         b.append(("unreadable", str(e)))
     events = len(a)
+    # A fixed-size meta event of another length: midicsv's event of that kind.
+    for i, x in enumerate(a):
+        if x[2] == "fixed" and i < len(b) and b[i][:2] == x[:2] and b[i][2] == x[3]:
+            b[i] = x
+    # Channel messages mididis reported and left out: midicsv's events of
+    # that track and tick that mididis does not have.
+    errors = dis.stderr.decode(errors="replace").strip().split("\n") if dis.stderr else []
+    unprinted = [m for m in (UNPRINTED.search(e) for e in errors) if m]
+    for m in unprinted:
+        where = (int(m.group(1)), int(m.group(2)))
+        have = [x for x in a if x[:2] == where]
+        for j, y in enumerate(b):
+            if y[:2] == where and y[2] in DIS_CHANNEL.values():
+                if y in have:
+                    have.remove(y)
+                else:
+                    del b[j]
+                    break
+    if unprinted:
+        notes.add("channel data bytes above 127, reported and left out by mididis")
+    complete = dis.returncode == 0 or (errors and len(unprinted) == len(errors))
     if hasattr(notes, "cut"):
         a, b = a[:notes.cut], b[:notes.cut]
-    if dis.returncode != 0:
+    if any(MORE_TRACKS.search(e) for e in errors):
+        # midicsv reads only the tracks the header announces.
+        notes.add("more track chunks than the header announces, which midicsv does not read")
+        a = a[:len(b)]
+        complete = True
+    if not complete:
         # Only what mididis printed before the damage is compared.
         if b and a != b[:len(a)]:
             return "disagreeing", "before the damage: " + first_difference(a, b), events

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -160,6 +161,20 @@ const char *const MetasOut = "MFile 0 1 96\nMTrk\n0 SeqNr 5\n0 Tempo 500000\n"
                              "0 KeySig 2 major\n0 SeqSpec 00 00 41\n0 SeqSpec\n"
                              "0 Meta 0x21 00\n0 Meta TrkEnd\nTrkEnd\n";
 
+// Key signatures of mode 0xff and keys 9 and -8, a short one, tempo and
+// sequence number of other lengths, an end of track inside the track and one
+// with data; then the named forms at their edges.
+const Bytes Oddmetas = one({0, 0xff, 0x59, 2, 1, 0xff, 0, 0xff, 0x59, 2, 9, 0, 0, 0xff, 0x59, 2, 0xf8, 1,
+                            0, 0xff, 0x59, 1, 1, 0, 0xff, 0x51, 2, 7, 0xa1, 0, 0xff, 0x00, 3, 1, 2, 3,
+                            0, 0xff, 0x58, 4, 3, 0x80, 24, 8, 0, 0xff, 0x2f, 0, 0, 0xff, 0x59, 2, 0xf9,
+                            1, 0, 0xff, 0x59, 2, 7, 0, 0, 0xff, 0x58, 4, 3, 0x7f, 24, 8, 0, 0xff, 0x2f,
+                            1, 0});
+const char *const OddmetasOut = "MFile 0 1 96\nMTrk\n0 Meta 0x59 01 ff\n0 Meta 0x59 09 00\n0 Meta 0x59 f8 01\n"
+                                "0 Meta 0x59 01\n0 Meta 0x51 07 a1\n0 Meta 0x00 01 02 03\n"
+                                "0 Meta 0x58 03 80 18 08\n0 Meta 0x2f\n0 KeySig -7 minor\n0 KeySig 7 major\n"
+                                "0 TimeSig 3/170141183460469231731687303715884105728 24 8\n0 Meta 0x2f 00\n"
+                                "TrkEnd\n";
+
 const Bytes Packets = one({0, 0xf0, 4, 0x43, 0x12, 0, 7, 0, 0xf7, 3, 0x40, 0, 0xf7});
 
 // Unusable time signatures: numerator 0, exponent 40 and 127 (denominator far
@@ -172,23 +187,22 @@ const char *const BadSigsOut = "MFile 0 1 96\nMTrk\n0:0:0 TimeSig 0/4 24 8\n96 O
                                "96 TimeSig 4/1099511627776 24 8\n192 On ch=1 n=2 v=2\n"
                                "192 TimeSig 2/"
                                "170141183460469231731687303715884105728 0 0\n"
-                               "192 TimeSig 2/1 0 0\n0:0:96 On ch=1 n=3 v=3\n"
+                               "192 Meta 0x58 02 ff 00 00\n0:0:96 On ch=1 n=3 v=3\n"
                                "0:0:96 TimeSig 2/4 0 0\n0:1:0 On ch=1 n=4 v=4\nTrkEnd\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Prints,
     ::testing::Values(
-        Case{"header_and_note", "", cat(header(1, 2, 96), track({0, 0x90, 60, 100})),
-             "MFile 1 2 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n", "", 0},
+        Case{"header_and_note", "", cat(header(1, 1, 96), track({0, 0x90, 60, 100})),
+             "MFile 1 1 96\nMTrk\n0 On ch=1 n=60 v=100\nTrkEnd\n", "", 0},
         Case{"smpte_division_keeps_ticks", "-t",
-             cat(header(1, 2, 0xe728), track({0x83, 0x60, 0x90, 60, 100})),
-             "MFile 1 2 -25 40\nMTrk\n480 On ch=1 n=60 v=100\nTrkEnd\n", "", 0},
+             cat(header(1, 1, 0xe728), track({0x83, 0x60, 0x90, 60, 100})),
+             "MFile 1 1 -25 40\nMTrk\n480 On ch=1 n=60 v=100\nTrkEnd\n", "", 0},
         Case{"note_names_n", "-n", NoteOn, "MFile 0 1 96\nMTrk\n0 On ch=1 n=c5 v=100\nTrkEnd\n",
              "", 0},
-        Case{"note_names_N", "-N", one({0, 0x90, 61, 1, 0, 0x80, 0, 0, 0, 0xa0, 127, 0, 0, 0x90,
-                                       255, 0}),
+        Case{"note_names_N", "-N", one({0, 0x90, 61, 1, 0, 0x80, 0, 0, 0, 0xa0, 127, 0}),
              "MFile 0 1 96\nMTrk\n0 On ch=1 n=c#5 v=1\n0 Off ch=1 n=c0 v=0\n"
-             "0 PoPr ch=1 n=g10 v=0\n0 On ch=1 n=d#21 v=0\nTrkEnd\n",
+             "0 PoPr ch=1 n=g10 v=0\nTrkEnd\n",
              "", 0},
         Case{"verbose_v", "-v", NoteOn, "MFile 0 1 96\nMTrk\n0 On ch=1 note=60 vol=100\nTrkEnd\n",
              "", 0},
@@ -236,7 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fold_default_80", "-F", sysex60(), Sysex60At80.c_str(), "", 0},
         Case{"fold_60", "-F60", sysex60(), Sysex60At60.c_str(), "", 0},
         Case{"fold_0_off", "-F0", sysex60(), Sysex60Flat.c_str(), "", 0},
-        Case{"fold_x_off", "-Fx", sysex60(), Sysex60Flat.c_str(), "", 0},
         Case{"no_fold_by_default", "", sysex20(), Sysex20Flat, "", 0},
         Case{"sysex_merged_by_default", "", Packets,
              "MFile 0 1 96\nMTrk\n0 SysEx f0 43 12 00 07 40 00 f7\nTrkEnd\n", "", 0},
@@ -248,7 +261,33 @@ INSTANTIATE_TEST_SUITE_P(
              "MFile 0 1 96\nMTrk\n1:1:0 On ch=1 note=c#0 vol=1\n1:1:0 TimeSig 3/4 24 8\n"
              "2:2:0 On ch=1 note=d0 vol=2\nTrkEnd\n",
              "", 0},
-        Case{"empty_input", "", {}, "", "", 0},
+        // Meta events the named forms cannot carry are printed as their bytes.
+        Case{"named_metas_that_cannot_read_back", "", Oddmetas, OddmetasOut, "", 0},
+        // Channel data bytes of 128 or more: reported where they stand, not printed.
+        Case{"channel_data_above_127", "",
+             one({0, 0x90, 60, 0xff, 0, 0xb0, 0x87, 1, 0, 0xc0, 0x80, 0, 0x90, 61, 1}),
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=61 v=1\nTrkEnd\n",
+             "in.mid: track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"
+             "in.mid: track 1, byte 28, tick 0: channel message data byte 0x87 above 0x7f: not printed\n"
+             "in.mid: track 1, byte 32, tick 0: channel message data byte 0x80 above 0x7f: not printed\n",
+             1},
+        Case{"variable_length_number_too_long", "", one({0x80, 0x80, 0x80, 0x80, 0x05, 0x90, 1, 1}),
+             "MFile 0 1 96\nMTrk\n5 On ch=1 n=1 v=1\nTrkEnd\n",
+             "in.mid: track 1, byte 26, tick 5: variable-length number of more than 4 bytes\n", 1},
+        // Cut files and counts that differ from the header's.
+        Case{"empty_input", "", {}, "", "in.mid: byte 0: premature EOF: expected a header chunk, found nothing\n", 1},
+        Case{"part_of_a_header_tag", "", {'M', 'T', 'h'}, "",
+             "in.mid: byte 3: premature EOF: expected a header chunk, found 3 bytes\n", 1},
+        Case{"cut_in_the_header", "", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "", "in.mid: byte 10: premature EOF: expected a header chunk, found 10 bytes\n", 1},
+        Case{"cut_at_a_chunk_boundary", "", cat(header(1, 3, 96), track({0, 0xc0, 1})),
+             "MFile 1 3 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
+             "in.mid: byte 25: premature EOF: expected 3 track chunks, found 1\n", 1},
+        Case{"cut_inside_a_tag", "", cat({header(1, 2, 96), track({0, 0xc0, 1}), {'M', 'T', 'r'}}),
+             "MFile 1 2 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
+             "in.mid: byte 28: premature EOF: expected 2 track chunks, found 1\n", 1},
+        Case{"more_tracks_than_announced", "", cat({header(1, 1, 96), track({0, 0xc0, 1}), track({0, 0xc0, 2})}),
+             "MFile 1 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\nMTrk\n0 PrCh ch=1 p=2\nTrkEnd\n",
+             "in.mid: byte 36: more track chunks than the header announces: expected 1, found 2\n", 1},
         // Failures of the reader, reported through error().
         Case{"not_midi", "", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, "",
              "in.mid: byte 0: expecting MThd\n", 1},
@@ -276,9 +315,36 @@ TEST(Driver, UnknownFlag)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, Exe + ": no such flag: q\n");
     EXPECT_EQ(r.status, 1);
-    r = run("--", NoteOn);
-    EXPECT_EQ(r.err, Exe + ": no such flag: -\n");
-    EXPECT_EQ(r.status, 1);
+}
+
+// A fold width is digits or nothing.
+TEST(Driver, FoldWidthMustBeANumber)
+{
+    for (const char *opt : {"-Ft", "-Fabc", "-fx", "-F-5", "-F30x", "-vF+2"}) {
+        Result r = run(opt, NoteOn);
+        EXPECT_EQ(r.out, "");
+        std::string f = std::string(opt).substr(std::string(opt).find_first_of("Ff"));
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), Exe + ": the fold width must be a number: -" + f);
+        EXPECT_NE(r.err.find("Usage: mididis"), std::string::npos);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+// "--" ends the options: what follows are file names, even with a dash.
+TEST(Driver, DoubleDashEndsTheOptions)
+{
+    writefile("-t.mid", Measures);
+    Result r = sh(Exe + " -n -- -t.mid");
+    EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n480 On ch=1 n=c#0 v=1\n480 TimeSig 3/4 24 8\n960 On ch=1 n=d0 v=2\nTrkEnd\n");
+    EXPECT_EQ(r.status, 0);
+    r = sh(Exe + " -- -t.mid -t.txt");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(slurp("-t.txt"), "MFile 0 1 96\nMTrk\n480 On ch=1 n=1 v=1\n480 TimeSig 3/4 24 8\n"
+                               "960 On ch=1 n=2 v=2\nTrkEnd\n");
+    std::remove("-t.mid");
+    std::remove("-t.txt");
 }
 
 TEST(Driver, MissingInputFile)
@@ -362,7 +428,8 @@ TEST(Driver, FailedRunKeepsTheTextFile)
     chmod(out.c_str(), 0640);
     writefile(scratch(".bad"), Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
     writefile(scratch(".cut"), Bytes(NoteOn.begin(), NoteOn.end() - 2));
-    for (const char *in : {".bad", ".cut"}) {
+    writefile(scratch(".short"), cat(header(1, 2, 96), track(EOT)));
+    for (const char *in : {".bad", ".cut", ".short"}) {
         Result r = sh(Exe + " " + scratch(in) + " " + out);
         EXPECT_EQ(r.status, 1) << in;
         EXPECT_EQ(slurp(out), "old") << in;
@@ -375,6 +442,71 @@ TEST(Driver, FailedRunKeepsTheTextFile)
     struct stat st;
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// The text of every announced track is whole even when bytes after them are
+// bad, or a channel message could not be printed: the named file is
+// written, and the run still fails.
+TEST(Driver, CompleteTextIsWrittenDespiteReports)
+{
+    const std::string out = scratch(".txt"), in = scratch(".mid");
+    struct {
+        Bytes midi;
+        const char *text, *err; // the report behind the input's name
+    } cases[] = {
+        {cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
+         ": byte 25: Garbage at end\n"},
+        {cat(one({0, 0xc0, 1}), one({0, 0xc0, 2})), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
+         ": byte 27: Garbage at end\n"},
+        {cat(cat(header(0, 1, 96), track({0, 0xc0, 1})), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xc0}),
+         nullptr, ": track 2, byte 35, tick 0: Garbage at end\n"},
+        {one({0, 0x90, 1, 0xff, 0, 0xc0, 1}), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
+         ": track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"},
+    };
+    for (const auto &c : cases) {
+        writefile(out, Bytes{'o', 'l', 'd'});
+        writefile(in, c.midi);
+        Result r = sh(Exe + " " + in + " " + out);
+        EXPECT_EQ(r.err, in + c.err);
+        EXPECT_EQ(r.status, 1);
+        // A track cut short after the announced ones leaves the old file.
+        EXPECT_EQ(slurp(out), c.text != nullptr ? c.text : "old");
+    }
+}
+
+// Cut at 50 bytes, a file of twelve tracks holds one whole track and part
+// of the second one's tag.
+TEST(Driver, CutFileFails)
+{
+    Bytes t = cat(Bytes{0, 0xff, 0x01, 17}, Bytes(17, 'a'));
+    t = cat(t, EOT);
+    writefile(scratch(".mid"), smf(1, 96, std::vector<Bytes>(12, t)));
+    Result r = sh("head -c 50 " + scratch(".mid") + " | " + Exe);
+    EXPECT_EQ(r.out, "MFile 1 12 96\nMTrk\n0 Meta Text \"aaaaaaaaaaaaaaaaa\"\n0 Meta TrkEnd\nTrkEnd\n");
+    EXPECT_EQ(r.err, "<stdin>: byte 50: premature EOF: expected 12 track chunks, found 1\n");
+    EXPECT_EQ(r.status, 1);
+    r = sh(Exe + " < /dev/null");
+    EXPECT_EQ(r.err, "<stdin>: byte 0: premature EOF: expected a header chunk, found nothing\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// One file as both input and output is refused before it is touched.
+TEST(Driver, SameFileAsInputAndOutputIsRefused)
+{
+    const std::string f = scratch(".mid");
+    writefile(f, NoteOn);
+    for (const std::string &cmd : {Exe + " " + f + " " + f, Exe + " - " + f + " < " + f,
+                                   Exe + " ./" + f + " " + f, "ln -sf " + f + " " + f + ".ln; " + Exe + " " + f + ".ln " + f}) {
+        Result r = sh(cmd);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "mididis: " + f + ": input and output are the same file\n") << cmd;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(slurp(f), str(NoteOn));
+    }
+    Result r = sh("(" + Exe + " " + f + " >> " + f + ")");
+    EXPECT_EQ(r.err, "mididis: " + f + ": input and output are the same file\n");
+    EXPECT_EQ(slurp(f), str(NoteOn));
+    std::remove((f + ".ln").c_str());
 }
 
 // Strict: the first report ends the run, and nothing is written: not to a
@@ -393,6 +525,20 @@ TEST(Driver, StrictWritesNothing)
     EXPECT_EQ(r.out, "");
     r = sh(Exe + " " + scratch(".mid"));
     EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=100\n");
+    // The same for every report, also those after which a run without -s
+    // writes the whole text.
+    for (const Bytes &midi : {cat(header(1, 3, 96), track({0, 0xc0, 1})),
+                              cat({header(1, 1, 96), track({0, 0xc0, 1}), track({0, 0xc0, 2})}),
+                              one({0, 0x90, 60, 0xff, 0, 0xc0, 1}), one({0x80, 0x80, 0x80, 0x80, 0x05, 0x90, 1, 1}),
+                              cat(one({0, 0xc0, 1}), Bytes{'j', 'u', 'n', 'k'}), Bytes{}}) {
+        writefile(scratch(".mid"), midi);
+        r = sh(Exe + " -s " + scratch(".mid") + " " + out);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(slurp(out), "old") << r.err;
+        r = sh(Exe + " -s " + scratch(".mid") + " | cat");
+        EXPECT_EQ(r.out, "") << r.err;
+    }
     // A good run writes all of it.
     writefile(scratch(".mid"), Channels);
     r = sh(Exe + " -s " + scratch(".mid") + " | cat");

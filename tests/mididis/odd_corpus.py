@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 """Writes a small folder of the kinds of file real collections hold besides
 clean MIDI files, for the corpus scripts to sort: two files joined into one,
-channel data bytes above 127, text meta types 8-15, a cut-off file, a track
-without its end-of-track event, a key signature outside -7..7, a system-
-exclusive message in two packets, a file that is not MIDI, and a README.
-Also one clean file.
+channel data bytes above 127, text meta types 8-15, a cut-off file, one cut
+at a chunk boundary, more tracks than the header announces, a track without
+its end-of-track event, one with an end of track inside it, a key signature
+outside -7..7, one of mode 0xFF, fixed-size meta events of other lengths, a
+system-exclusive message in two packets, a file that is not MIDI, and a
+README. Also one clean file.
 
 usage: odd_corpus.py FOLDER
 """
@@ -38,6 +40,11 @@ FILES = {
     "cut-off.mid": smf(NOTES, NOTES)[:-9],
     "no-end-of-track.mid": smf(NOTES[:-4], fmt=0),
     "key-outside.mid": smf(b"\x00\xff\x59\x02\x09\x00" + EOT),
+    "key-mode-ff.mid": smf(b"\x00\xff\x59\x02\x01\xff" + NOTES),
+    "cut-at-chunk.mid": smf(NOTES, NOTES)[:14 + 8 + len(NOTES)],
+    "extra-track.mid": smf(NOTES, NOTES)[:11] + b"\x01" + smf(NOTES, NOTES)[12:],
+    "end-inside-track.mid": smf(NOTES + NOTES),
+    "odd-length-metas.mid": smf(b"\x00\xff\x51\x02\x07\xa1\x00\xff\x58\x05\x04\x02\x18\x08\x00" + NOTES),
     "split-sysex.mid": smf(b"\x00\xf0\x03\x43\x12\x00\x10\xf7\x02\x40\xf7" + EOT),
     "not-midi.mid": b"RIFF\x10\x00\x00\x00RMIDdata",
     "README": b"These files were collected from many places.\n",

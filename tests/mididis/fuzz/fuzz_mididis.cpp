@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Wholefile = (opt >> 6) & 1;
     utf8 = (opt >> 7) & 1;
     TrksToDo = 1;
+    Trks = -1;
     TrkNr = 0;
     timebase_init(96);
 
