@@ -582,17 +582,17 @@ TEST(CommandLine, StandardStreams)
 }
 
 // MIDI bytes go to a terminal only when it is named; script(1) gives the
-// program a terminal.
+// program a terminal of the test's own (named through /proc/self/fd/0).
 TEST(CommandLine, TerminalIsNoOutputUnlessNamed)
 {
     std::string text = track_text("0 On ch=1 n=1 v=1\n");
     for (const char *args : {"IN", "IN -", "- < IN", ""}) {
-        Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" /dev/null > OUT");
+        Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" ERR.ts > OUT");
         EXPECT_EQ(r.err, "midiasm: MIDI data not written to a terminal: name the output file or redirect\n") << args;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
     }
-    Result r = run(text, "", "script -qec \\\"'PROG' IN /dev/tty 2>ERR\\\" /dev/null > /dev/null");
+    Result r = run(text, "", "script -qec \\\"'PROG' IN /proc/self/fd/0 2>ERR\\\" ERR.ts > OUT");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
