@@ -577,9 +577,13 @@ void mfwrite(int format, int ntracks, int division, FILE *fp)
 int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int chan,
                     unsigned char *data, unsigned long size)
 {
-    WriteVarLen(delta_time);
-    if (chan > 15)
+    // A channel above 15 would change the type bits of the status byte: the
+    // event is not written at all, rather than written as another one.
+    if (chan > 15) {
         std::fprintf(stderr, "error: MIDI channel greater than 16\n");
+        return -1;
+    }
+    WriteVarLen(delta_time);
     unsigned int c = type | chan;
     if (!Mf_RunStat || laststat != (int)c)
         eputc((unsigned char)c);

@@ -67,6 +67,8 @@ void midifile();
 void mfwrite(int format, int ntracks, int division, FILE *fp);
 void mf_w_header_chunk(int format, int ntracks, int division);
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int));
+// Gives the count of data bytes; -1, with nothing written, for a channel
+// above 15.
 int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int chan,
                     unsigned char *data, unsigned long size);
 int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char *data,

@@ -10,8 +10,8 @@
 //
 // The earlier revision of the interface (three inputs, one output, a 100-cell
 // deviation histogram) is what the 32-bit Linux build gets. Define
-// CHROMA_REVISION_CURRENT or CHROMA_REVISION_EARLIER to choose; without either,
-// the platform decides.
+// CHROMA_REVISION_CURRENT or CHROMA_REVISION_EARLIER to choose; the builds take
+// each platform's choice from modules.txt.
 //
 // Entries of I that are 0, negative, infinite or NaN carry no usable estimate:
 // they take part neither in the tuning estimate nor in the folding. Whole chroma
@@ -23,15 +23,8 @@
 #include <memory>
 #include <new>
 
-#if !defined(CHROMA_REVISION_CURRENT) && !defined(CHROMA_REVISION_EARLIER)
-#if defined(__linux__) && defined(__i386__)
-#define CHROMA_REVISION_EARLIER 1
-#else
-#define CHROMA_REVISION_CURRENT 1
-#endif
-#endif
-#if defined(CHROMA_REVISION_CURRENT) && defined(CHROMA_REVISION_EARLIER)
-#error "Define only one of CHROMA_REVISION_CURRENT and CHROMA_REVISION_EARLIER."
+#if defined(CHROMA_REVISION_CURRENT) == defined(CHROMA_REVISION_EARLIER)
+#error "Define one of CHROMA_REVISION_CURRENT and CHROMA_REVISION_EARLIER (modules.txt gives each platform's)."
 #endif
 
 namespace {

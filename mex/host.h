@@ -58,6 +58,14 @@
 #include <sys/mman.h>
 #endif
 
+// Compiler extensions only where the compiler has them: the sources build
+// with GCC, clang (Linux, macOS), MinGW-w64 and MSVC alike.
+#if defined(__GNUC__) || defined(__clang__)
+#define HOST_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define HOST_PRINTF_FORMAT(f, a)
+#endif
+
 struct host_view {
     const double *p;
     long long step;
@@ -98,7 +106,7 @@ inline void host_advise_huge_pages(host_out v, long long n)
 
 // printf-style text to the host's output (host_print), in lines of up to
 // 511 characters.
-inline void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+inline void host_printf(const char *format, ...) HOST_PRINTF_FORMAT(1, 2);
 inline void host_printf(const char *format, ...)
 {
     char buf[512];

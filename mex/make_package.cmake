@@ -8,7 +8,9 @@
 #         -DCXXFLAGS=flags
 #         -P make_package.cmake
 # MODULES are the module names, SOURCES the source file of each (without
-# .cpp), in the same order.
+# .cpp), in the same order. A module's compile-time choice comes from
+# SOURCE_DIR/modules.txt: the Makefile picks the value for the platform it
+# runs on.
 set(root ${WORK}/${NAME}-${VERSION})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${root}/inst ${root}/src)
@@ -47,12 +49,30 @@ file(COPY ${LIB_FILES} DESTINATION ${root}/lib)
 # src: the sources, the headers they include, and one make rule per module.
 file(GLOB headers ${SOURCE_DIR}/*.h)
 file(COPY ${headers} DESTINATION ${root}/src)
+include(${SOURCE_DIR}/modules.cmake)
+mex_read_modules(${SOURCE_DIR}/modules.txt none)
 set(names "")
 set(rules "")
 foreach(m s IN ZIP_LISTS MODULES SOURCES)
   file(COPY ${SOURCE_DIR}/${s}.cpp DESTINATION ${root}/src)
   string(APPEND names " ${m}")
-  string(APPEND rules "${m}.oct: ${s}.cpp $(HEADERS)\n\t$(MKOCTFILE) -DHOST_OCTAVE -o $@ ${s}.cpp\n\n")
+  # The define of the module's setting: the value of the first listed
+  # platform that is $(PLATFORM), else the usual one.
+  set(define "")
+  set(setting "${MEX_MODULE_SETTING_${m}}")
+  if(setting)
+    string(TOUPPER "-D${setting}_${MEX_SETTING_VALUE_${setting}}" define)
+    list(REVERSE MEX_SETTING_PLATFORMS_${setting})
+    foreach(pv IN LISTS MEX_SETTING_PLATFORMS_${setting})
+      string(REPLACE "=" ";" pv "${pv}")
+      list(GET pv 0 platform)
+      list(GET pv 1 value)
+      string(TOUPPER "-D${setting}_${value}" d)
+      set(define "$(if $(filter ${platform},$(PLATFORM)),${d},${define})")
+    endforeach()
+    set(define " ${define}")
+  endif()
+  string(APPEND rules "${m}.oct: ${s}.cpp $(HEADERS)\n\t$(MKOCTFILE) -DHOST_OCTAVE${define} -o $@ ${s}.cpp\n\n")
 endforeach()
 set(MODULE_NAMES "${names}")
 set(MODULE_RULES "${rules}")

@@ -71,7 +71,7 @@ if(MEX_OCTAVE)
             "-DFUNCTION_FILES=${MEX_FUNCTION_FILES}" "-DFUNCTION_PRIVATE=${MEX_FUNCTION_PRIVATE}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
-            ${MEX_SOURCE_DIR}/modules.txt
+            ${MEX_SOURCE_DIR}/modules.txt ${MEX_SOURCE_DIR}/modules.cmake
             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
             ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
             ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES} ${MEX_FUNCTION_FILES} ${MEX_FUNCTION_PRIVATE}

@@ -11,8 +11,8 @@
 //
 // Two marking rules exist, chosen when the module is compiled: the main rule
 // (Linux builds) and the variant rule (macOS x86-64 builds). Define
-// PITCHTRACK_RULE_MAIN or PITCHTRACK_RULE_VARIANT to choose; without either,
-// the platform decides.
+// PITCHTRACK_RULE_MAIN or PITCHTRACK_RULE_VARIANT to choose; the builds take
+// each platform's choice from modules.txt.
 #include "host.h"
 
 #include <cmath>
@@ -20,15 +20,8 @@
 #include <new>
 #include <vector>
 
-#if !defined(PITCHTRACK_RULE_MAIN) && !defined(PITCHTRACK_RULE_VARIANT)
-#if defined(__APPLE__) && defined(__x86_64__)
-#define PITCHTRACK_RULE_VARIANT 1
-#else
-#define PITCHTRACK_RULE_MAIN 1
-#endif
-#endif
-#if defined(PITCHTRACK_RULE_MAIN) && defined(PITCHTRACK_RULE_VARIANT)
-#error "Define only one of PITCHTRACK_RULE_MAIN and PITCHTRACK_RULE_VARIANT."
+#if defined(PITCHTRACK_RULE_MAIN) == defined(PITCHTRACK_RULE_VARIANT)
+#error "Define one of PITCHTRACK_RULE_MAIN and PITCHTRACK_RULE_VARIANT (modules.txt gives each platform's)."
 #endif
 
 namespace {

@@ -29,8 +29,8 @@
 #include <vector>
 
 FILE *F = nullptr;
-int Format = 0;
-int Ntrks = 0;
+static int Format = 0; // from the header line
+static int Ntrks = 0;  // from the header line
 
 static unsigned char data[5]; // data bytes of the current channel or fixed-size meta event
 static int chan;              // channel of the current record, 0-based
@@ -77,14 +77,15 @@ static void report_at(const char *msg)
 }
 
 // Reports a syntax problem at the token in hand and skips the rest of the
-// line; inside a track block the record is then abandoned. A problem found
-// on the line end itself skips nothing: the next line is read as usual.
+// line, however long; inside a track block the record is then abandoned:
+// this is the one place that decides so. A problem found on the line end
+// itself skips nothing: the next line is read as usual.
 static void prs_error(const char *msg)
 {
     report_at(msg);
-    for (int i = 0; i < 100 && !eol_seen; i++) {
+    while (!eol_seen) {
         int tok = yylex();
-        if (tok == EOL || tok == TOK_EOF)
+        if (tok == TOK_EOF)
             break;
     }
     if (err_cont)
@@ -138,14 +139,8 @@ static void checkeol()
     if (eol_seen)
         return;
     int tok = yylex();
-    if (tok == EOL || tok == TOK_EOF)
-        return;
-    prs_error("Garbage deleted");
-    while (!eol_seen) {
-        tok = yylex();
-        if (tok == EOL || tok == TOK_EOF)
-            break;
-    }
+    if (tok != EOL && tok != TOK_EOF)
+        prs_error("Garbage deleted");
 }
 
 /* ---------------------------------------------------------- field readers */

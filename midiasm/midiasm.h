@@ -7,8 +7,6 @@
 #include <cstdio>
 
 extern FILE *F;     // the MIDI output: a file, or a pipe (the writer holds each track)
-extern int Format;  // from the header line
-extern int Ntrks;   // from the header line
 
 // Reads the header line and writes the whole MIDI file through mfwrite().
 void translate();

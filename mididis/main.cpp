@@ -118,7 +118,7 @@ int main(int argc, char **argv)
             break;
         case 'V':
         case 'v':
-            verbose_formats();
+            verbose_formats(1);
             break;
         case 'M':
         case 'm':

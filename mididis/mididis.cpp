@@ -68,8 +68,10 @@ static const char *spell(const char *tmpl, std::initializer_list<int> words)
     return start;
 }
 
-// The seven channel-message formats, short and verbose.
-static const char *const Short_formats[7] = {
+// The seven channel-message formats, short and verbose, in the order of
+// these names; Chanmsg points to the set in use.
+enum { Onmsg, Offmsg, PoPrmsg, Parmsg, Pbmsg, PrChmsg, ChPrmsg, CHANMSG_COUNT };
+static const char *const Short_formats[CHANMSG_COUNT] = {
     spell("@ @%d @%s @%d\n", {KW_ON, KW_CH, KW_N, KW_V}),
     spell("@ @%d @%s @%d\n", {KW_OFF, KW_CH, KW_N, KW_V}),
     spell("@ @%d @%s @%d\n", {KW_POPR, KW_CH, KW_N, KW_V}),
@@ -78,7 +80,7 @@ static const char *const Short_formats[7] = {
     spell("@ @%d @%d\n", {KW_PRCH, KW_CH, KW_P}),
     spell("@ @%d @%d\n", {KW_CHPR, KW_CH, KW_V}),
 };
-static const char *const Verbose_formats[7] = {
+static const char *const Verbose_formats[CHANMSG_COUNT] = {
     spell("@ @%d @%s @%d\n", {KW_ON, KW_CH, KW_NOTE, KW_VOL}),
     spell("@ @%d @%s @%d\n", {KW_OFF, KW_CH, KW_NOTE, KW_VOL}),
     spell("@ @%d @%s @%d\n", {KW_POLYPR, KW_CH, KW_NOTE, KW_VAL}),
@@ -87,25 +89,9 @@ static const char *const Verbose_formats[7] = {
     spell("@ @%d @%d\n", {KW_PROGCH, KW_CH, KW_PROG}),
     spell("@ @%d @%d\n", {KW_CHANPR, KW_CH, KW_VAL}),
 };
+static const char *const *Chanmsg = Short_formats;
 
-const char *Onmsg = Short_formats[0];
-const char *Offmsg = Short_formats[1];
-const char *PoPrmsg = Short_formats[2];
-const char *Parmsg = Short_formats[3];
-const char *Pbmsg = Short_formats[4];
-const char *PrChmsg = Short_formats[5];
-const char *ChPrmsg = Short_formats[6];
-
-void verbose_formats()
-{
-    Onmsg = Verbose_formats[0];
-    Offmsg = Verbose_formats[1];
-    PoPrmsg = Verbose_formats[2];
-    Parmsg = Verbose_formats[3];
-    Pbmsg = Verbose_formats[4];
-    PrChmsg = Verbose_formats[5];
-    ChPrmsg = Verbose_formats[6];
-}
+void verbose_formats(int verbose) { Chanmsg = verbose ? Verbose_formats : Short_formats; }
 
 // Time stamps in measure form, and the other lines' words.
 static const char *const Mbt_format = spell("%ld@%ld@%ld ", {KW_COLON, KW_COLON});
@@ -381,6 +367,8 @@ static void prhex(const unsigned char *bytes, int leng)
     outdone(p);
 }
 
+void (*Quit_hook)(int) = nullptr;
+
 static void myheader(int format, int ntrks, int division)
 {
     if (division & 0x8000) {
@@ -396,6 +384,8 @@ static void myheader(int format, int ntrks, int division)
         std::snprintf(msg, sizeof msg, "Can't deal with format %d files", format);
         Report_at = Inpos - 6; // the format field, six bytes before the header's end
         error(msg);
+        if (Quit_hook != nullptr)
+            (*Quit_hook)(1);
         std::exit(1);
     }
     Clicks = division;
@@ -448,7 +438,7 @@ static void mynon(int chan, int key, int vel)
     if (unprintable(2, key, vel))
         return;
     prtime();
-    outf(Onmsg, chan + 1, mknote(key), vel);
+    outf(Chanmsg[Onmsg], chan + 1, mknote(key), vel);
 }
 
 static void mynoff(int chan, int key, int vel)
@@ -456,7 +446,7 @@ static void mynoff(int chan, int key, int vel)
     if (unprintable(2, key, vel))
         return;
     prtime();
-    outf(Offmsg, chan + 1, mknote(key), vel);
+    outf(Chanmsg[Offmsg], chan + 1, mknote(key), vel);
 }
 
 static void mypressure(int chan, int key, int pressure)
@@ -464,7 +454,7 @@ static void mypressure(int chan, int key, int pressure)
     if (unprintable(2, key, pressure))
         return;
     prtime();
-    outf(PoPrmsg, chan + 1, mknote(key), pressure);
+    outf(Chanmsg[PoPrmsg], chan + 1, mknote(key), pressure);
 }
 
 static void myparameter(int chan, int control, int value)
@@ -472,7 +462,7 @@ static void myparameter(int chan, int control, int value)
     if (unprintable(2, control, value))
         return;
     prtime();
-    outf(Parmsg, chan + 1, control, value);
+    outf(Chanmsg[Parmsg], chan + 1, control, value);
 }
 
 static void mypitchbend(int chan, int lsb, int msb)
@@ -480,7 +470,7 @@ static void mypitchbend(int chan, int lsb, int msb)
     if (unprintable(2, lsb, msb))
         return;
     prtime();
-    outf(Pbmsg, chan + 1, msb * 128 + lsb);
+    outf(Chanmsg[Pbmsg], chan + 1, msb * 128 + lsb);
 }
 
 static void myprogram(int chan, int program)
@@ -488,7 +478,7 @@ static void myprogram(int chan, int program)
     if (unprintable(1, program, 0))
         return;
     prtime();
-    outf(PrChmsg, chan + 1, program);
+    outf(Chanmsg[PrChmsg], chan + 1, program);
 }
 
 static void mychanpressure(int chan, int pressure)
@@ -496,7 +486,7 @@ static void mychanpressure(int chan, int pressure)
     if (unprintable(1, pressure, 0))
         return;
     prtime();
-    outf(ChPrmsg, chan + 1, pressure);
+    outf(Chanmsg[ChPrmsg], chan + 1, pressure);
 }
 
 static void mysysex(int leng, char *mess)

@@ -21,9 +21,9 @@ extern int TrkNr;    // current track, counting from 1
 extern int Trks;     // tracks the header announces; -1 before the header
 extern int Text_whole; // set by error() when the text holds every announced track
 
-// Channel-message formats: the short set, or the verbose one after -v.
-extern const char *Onmsg, *Offmsg, *PoPrmsg, *Parmsg, *Pbmsg, *PrChmsg, *ChPrmsg;
-void verbose_formats();
+// Channel-message formats: the short set, or the verbose one after
+// verbose_formats(1) (option -v); verbose_formats(0) goes back to the short.
+void verbose_formats(int verbose);
 
 extern FILE *F; // the MIDI input
 
@@ -37,6 +37,10 @@ extern const char *Input_name; // the file name, or "<stdin>"
 extern long Inpos;             // bytes read so far
 extern int Strict;             // the first report ends the run (-s)
 extern int Reports;            // reports so far: the exit status is 1
+
+// Called, when set, before the printer ends the process on a header it
+// cannot print (format above 2): a harness leaves through it to stay alive.
+extern void (*Quit_hook)(int status);
 
 void initfuncs();
 // The reader's Mf_getc: one byte of F, -1 at its end; a failed read ends

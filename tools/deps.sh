@@ -13,8 +13,10 @@ DEPS_BUILD="build-essential cmake libgtest-dev googletest"
 DEPS_OCTAVE="octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript"
 # The tests: the i386 build, the independent MIDI tools the corpus tests
 # compare with, the renderer and sound font of the rendered-music tests,
-# the manual-page checks, the editors that load the notation's editor files.
-DEPS_TEST="python3 python3-mido g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base vim emacs-nox"
+# the manual-page checks, the editors that load the notation's editor files,
+# and the compilers that check the extension modules stay portable (the
+# Windows cross-compiler, clang).
+DEPS_TEST="python3 python3-mido g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base vim emacs-nox g++-mingw-w64-x86-64 clang"
 
 # missing_deps PACKAGE...: prints the ones that are not installed.
 missing_deps() {

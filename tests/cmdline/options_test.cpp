@@ -89,6 +89,27 @@ const char *const Utf8Escaped = "MFile 0 1 96\nMTrk\n"
                                 "\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\"\n"
                                 "0 Meta TrkEnd\nTrkEnd\n";
 
+// The edges of well-formed UTF-8 that -u keeps: a surrogate (U+D800), an
+// overlong three-byte and four-byte form, code points above U+10FFFF are
+// escaped; the last code point before each edge is kept.
+const Bytes Utf8Edges = cat(
+    header(0, 1, 96),
+    track(cat({0, 0xff, 0x01, 3, 0xed, 0xa0, 0x80,
+               0, 0xff, 0x01, 3, 0xe0, 0x9f, 0xbf,
+               0, 0xff, 0x01, 4, 0xf0, 0x8f, 0xbf, 0xbf,
+               0, 0xff, 0x01, 4, 0xf4, 0x90, 0x80, 0x80,
+               0, 0xff, 0x01, 4, 0xf5, 0x80, 0x80, 0x80,
+               0, 0xff, 0x01, 10, 0xed, 0x9f, 0xbf, 0xe0, 0xa0, 0x80, 0xf4, 0x8f, 0xbf, 0xbf},
+              Eot)));
+const char *const Utf8EdgesText = "MFile 0 1 96\nMTrk\n"
+                                  "0 Meta Text \"\\xed\\xa0\\x80\"\n"
+                                  "0 Meta Text \"\\xe0\\x9f\\xbf\"\n"
+                                  "0 Meta Text \"\\xf0\\x8f\\xbf\\xbf\"\n"
+                                  "0 Meta Text \"\\xf4\\x90\\x80\\x80\"\n"
+                                  "0 Meta Text \"\\xf5\\x80\\x80\\x80\"\n"
+                                  "0 Meta Text \"\xed\x9f\xbf\xe0\xa0\x80\xf4\x8f\xbf\xbf\"\n"
+                                  "0 Meta TrkEnd\nTrkEnd\n";
+
 struct Case {
     const char *name;
     Bytes midi;
@@ -131,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "992 Meta TrkEnd\nTrkEnd\nMTrk\n0 On ch=1 n=48 v=64\n"
                            "992 On ch=1 n=50 v=64\n992 Meta TrkEnd\nTrkEnd\n"},
                       Case{"utf8_as_is", Utf8, "-u", Utf8AsIs},
+                      Case{"utf8_edges", Utf8Edges, "-u", Utf8EdgesText},
                       Case{"utf8_folded", Utf8, "-U -F30", Utf8Fold30},
                       Case{"utf8_default_escaped", Utf8, "", Utf8Escaped}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });

@@ -83,3 +83,6 @@ if(EMACS_PROGRAM AND DATADIR AND EXAMPLE)
   editor_loads("Emacs files" ${EMACS_PROGRAM} --batch -Q -L ${PREFIX}/${DATADIR}/emacs/site-lisp
                --eval "(progn (require 'midi-notation-mode) (find-file \"${EXAMPLE}\") (kill-emacs (if (eq major-mode 'midi-notation-mode) 0 1)))")
 endif()
+# Passed: the installed tree goes; a failure leaves it to look at, and the
+# next run starts afresh.
+file(REMOVE_RECURSE ${PREFIX})

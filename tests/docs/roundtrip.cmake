@@ -4,11 +4,13 @@
 # report nothing. Run as:
 #   cmake -DASM=midiasm -DDIS=mididis -DINPUT=file.txt "-DDISOPTS=-t;-n"
 #         "-DASMOPTS=-r" -DWORK=dir [-DMIDICSV=midicsv] -P roundtrip.cmake
+# WORK is this test's own: made anew, removed once the test passes (a failure
+# leaves it to look at).
+file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${INPUT} NAME_WE)
 set(mid ${WORK}/${name}.mid)
 set(txt ${WORK}/${name}.txt)
-file(REMOVE ${mid} ${txt})
 
 execute_process(COMMAND ${ASM} ${ASMOPTS} ${INPUT} ${mid}
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -38,3 +40,4 @@ if(MIDICSV)
     message(FATAL_ERROR "midicsv ${mid}: status ${rc}\n${err}")
   endif()
 endif()
+file(REMOVE_RECURSE ${WORK})

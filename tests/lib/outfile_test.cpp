@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,12 +160,36 @@ TEST(Outfile, FailedRunLeavesTheTargetAndNoTemporaryFile)
     }
 }
 
+// What is not a regular file is written directly and stays what it was: a
+// FIFO and a terminal (a pseudo-terminal of the test's own), each read at
+// its other end.
 TEST(Outfile, DevicesAreWrittenDirectly)
 {
-    EXPECT_EQ(write_through("/dev/null", "x"), 0);
+    Folder tmp;
+    std::string fifo = tmp.path + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int r = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // so that opening the writing end cannot block
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(write_through(fifo, "x"), 0);
+    char c[2] = {};
+    EXPECT_EQ(read(r, c, 2), 1);
+    EXPECT_EQ(c[0], 'x');
+    close(r);
     struct stat st;
-    ASSERT_EQ(stat("/dev/null", &st), 0);
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr ||
+        stat(ptsname(master), &st) != 0) // a root without /dev/pts
+        GTEST_SKIP() << "no pseudo-terminal here: only the FIFO was written";
+    std::string tty = ptsname(master);
+    EXPECT_EQ(write_through(tty, "y"), 0);
+    EXPECT_EQ(read(master, c, 1), 1);
+    EXPECT_EQ(c[0], 'y');
+    ASSERT_EQ(stat(tty.c_str(), &st), 0); // before the master closes, which removes it
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    close(master);
 }
 
 TEST(Outfile, FailedWriteIsNotCommitted)

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,15 +217,18 @@ TEST_F(Writer, BigEndianNumbersAndDivision)
     EXPECT_EQ(contents(), header(1, 2, 0xE728));
 }
 
-TEST_F(Writer, ChannelAbove15WarnsAndAltersTheStatus)
+// The status byte would change type (0x80 | 16 is 0x90): nothing of the
+// event is written, and the events around it are unchanged.
+TEST_F(Writer, ChannelAbove15WarnsAndWritesNothing)
 {
     testing::internal::CaptureStderr();
     Bytes f = write_one([] {
         unsigned char d[2] = {1, 2};
-        mf_w_midi_event(0, 0x80, 16, d, 2);
+        EXPECT_EQ(mf_w_midi_event(5, 0x80, 16, d, 2), -1);
+        EXPECT_EQ(mf_w_midi_event(3, 0x80, 15, d, 2), 2);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: MIDI channel greater than 16\n");
-    EXPECT_EQ(f, smf(0, 96, {cat({{0x00, 0x90, 1, 2}, EOT})}));
+    EXPECT_EQ(f, smf(0, 96, {cat({{0x03, 0x8F, 1, 2}, EOT})}));
 }
 
 TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)
@@ -244,7 +248,7 @@ TEST_F(Writer, ShortWriteOfMetaDataReturnsMinusOne)
 // same bytes as a file, for tracks small and larger than any block.
 TEST_F(Writer, PipeGetsTheBytesOfAFile)
 {
-    static const long sizes[] = {0, 1, 5000};
+    static const long sizes[] = {0, 1, 5000, 40000};
     for (long n : sizes) {
         static long count;
         count = n;
@@ -262,13 +266,16 @@ TEST_F(Writer, PipeGetsTheBytesOfAFile)
         FILE *r = fdopen(fds[0], "rb");
         Out = w;
         Mf_wtrack = body;
-        // Two tracks, so the second follows a held one; the reader drains
-        // the pipe on this thread afterwards, so keep it below a pipe's size.
+        // Two tracks, so the second follows a held one. The other end is
+        // read at the same time: a pipe may hold less than a track.
+        Bytes piped;
+        std::thread reader([&] {
+            for (int c; (c = std::getc(r)) != EOF;)
+                piped.push_back((unsigned char)c);
+        });
         mfwrite(0, 2, 96, w);
         std::fclose(w);
-        Bytes piped;
-        for (int c; (c = std::getc(r)) != EOF;)
-            piped.push_back((unsigned char)c);
+        reader.join();
         std::fclose(r);
         Bytes second(file.begin() + 14, file.end()); // the track chunk, after the header
         Bytes expect = file;

@@ -21,28 +21,8 @@
 
 namespace {
 
-std::string Dir;
-
-std::string tmpdir()
-{
-    if (Dir.empty()) {
-        std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-        std::string tmpl = base + "/midiasm-golden-XXXXXX";
-        if (mkdtemp(tmpl.data()) != nullptr)
-            Dir = tmpl;
-    }
-    return Dir;
-}
-
-// Removes the scratch folder when the tests are done.
-struct Cleanup : testing::Environment {
-    void TearDown() override
-    {
-        if (!Dir.empty())
-            std::system(("rm -rf '" + Dir + "'").c_str());
-    }
-};
-testing::Environment *const Cleanup_env = testing::AddGlobalTestEnvironment(new Cleanup);
+// The running test's own folder (run.h).
+std::string tmpdir() { return scratch_folder(); }
 
 // Runs `midiasm opts in.txt out.mid` (or the shell command `cmd` with IN,
 // OUT and ERR put in) and collects what it wrote.
@@ -77,6 +57,14 @@ Result run(const std::string &input, const std::string &opts = "", std::string c
     for (size_t p = 0; (p = e.find(tmpdir() + "/", p)) != std::string::npos;)
         e.erase(p, tmpdir().size() + 1);
     return {slurp(out), e, shell_status(st)};
+}
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    while (n-- > 0)
+        r += s;
+    return r;
 }
 
 std::string track_text(const std::string &records) { return "MFile 0 1 96\nMTrk\n" + records + "TrkEnd\n"; }
@@ -250,6 +238,9 @@ const std::vector<Case> &cases()
          "*** Foo ***\n"
          "in.txt:4: Unknown input: a record word expected after the time\n"
          "*** x ***\n"},
+        // However many tokens follow, nothing of the rest of the line is read as a record.
+        {"bad_line_skipped_whole", "0 Foo" + repeat(" 1", 150) + " 7 On ch=1 n=60 v=64\n0 On ch=1 n=61 v=1\n",
+         "00 90 3d 01", "in.txt:3: Unknown input: a record word expected after the time\n*** Foo ***\n"},
         {"illegal_time_value", "1:x\n1:2/x\n", "", "in.txt:3: Illegal time value\n"
          "*** x ***\n"
          "in.txt:4: Illegal time value\n"
@@ -591,17 +582,17 @@ TEST(CommandLine, StandardStreams)
 }
 
 // MIDI bytes go to a terminal only when it is named; script(1) gives the
-// program a terminal.
+// program a terminal of the test's own (named through /proc/self/fd/0).
 TEST(CommandLine, TerminalIsNoOutputUnlessNamed)
 {
     std::string text = track_text("0 On ch=1 n=1 v=1\n");
     for (const char *args : {"IN", "IN -", "- < IN", ""}) {
-        Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" /dev/null > OUT");
+        Result r = run(text, "", std::string("script -qec \\\"'PROG' ") + args + " 2>ERR\\\" ERR.ts > OUT");
         EXPECT_EQ(r.err, "midiasm: MIDI data not written to a terminal: name the output file or redirect\n") << args;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
     }
-    Result r = run(text, "", "script -qec \\\"'PROG' IN /dev/tty 2>ERR\\\" /dev/null > /dev/null");
+    Result r = run(text, "", "script -qec \\\"'PROG' IN /proc/self/fd/0 2>ERR\\\" ERR.ts > OUT");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -707,11 +698,14 @@ TEST(CommandLine, PipeGetsTheBytesOfAFile)
         }
 }
 
+// A file-size limit stands in for a full disk: the output's writes fail
+// past 1 KiB (SIGXFSZ ignored, so they fail with EFBIG), while the message
+// still reaches the error file.
 TEST(WriterFailures, FullDiskSaysWhy)
 {
-    Result r = run(track_text("0 On ch=1 n=1 v=1\n"), "", "'PROG' IN /dev/full 2>ERR");
+    Result r = run(track_text(repeat("0 On ch=1 n=1 v=1\n", 400)), "", "trap '' XFSZ; ulimit -f 1; 'PROG' IN OUT 2>ERR");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "midiasm: /dev/full: No space left on device\n");
+    EXPECT_EQ(r.err, "midiasm: out.mid: File too large\n");
 }
 
 TEST(Limits, InputReadError)

@@ -37,6 +37,16 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each run of a program on a file is time-limited, as in the comparison with
+# midicsv: one that runs longer is stopped and the file is a disagreement.
+limit=${ROUNDTRIP_LIMIT:-300} # seconds; the environment may set another
+limited() {
+    timeout -k 10 "$limit" "$@"
+    local rc=$?
+    [ $rc -eq 124 ] || [ $rc -eq 137 ] && echo "${1##*/}" >> "$work/timed-out"
+    return $rc
+}
+
 # mididis's reports of what it read past and left out of the text.
 # (FILE: track N, byte OFFSET, tick T: words)
 unprinted=': track [0-9]+, byte [0-9]+, tick -?[0-9]+: (channel message data byte|variable-length number)'
@@ -64,7 +74,7 @@ while IFS= read -r -d '' f; do
         bars=""
         case " $opts " in *" -g "*) bars=-g ;; esac
         # shellcheck disable=SC2086
-        "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
+        limited "$mididis" $opts "$f" > "$work/f.txt" 2> "$work/f.err"
         st=$? left_out=""
         if [ $st -ne 0 ] && ! grep -qvE "$unprinted" "$work/f.err"; then
             # Events the text cannot carry were reported and left out: the
@@ -76,10 +86,10 @@ while IFS= read -r -d '' f; do
             break
         fi
         # shellcheck disable=SC2086
-        "$midiasm" $runstat $bars < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
+        limited "$midiasm" $runstat $bars < "$work/f.txt" > "$work/g.mid" 2> "$work/asm.err"
         ast=$?
         # shellcheck disable=SC2086
-        "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
+        limited "$mididis" $opts "$work/g.mid" > "$work/g.txt" 2> "$work/g.err"
         if [ $st -ne 0 ]; then
             # The text before the damage reads back exactly; tracks beyond
             # the header's count are the damage, and midiasm leaves them out.
@@ -99,7 +109,7 @@ while IFS= read -r -d '' f; do
             if [ -n "$left_out" ]; then
                 [ $outcome = identical ] && outcome=explained
                 reasons=$(printf '%s\n%s' "$reasons" "$left_out" | sed '/^$/d' | sort -u | paste -sd ';')
-            elif [ "$opts" = "-m" ] && ! cmp -s <(midicsv "$f" 2>&1) <(midicsv "$work/g.mid" 2>&1); then
+            elif [ "$opts" = "-m" ] && ! cmp -s <(limited midicsv "$f" 2>&1) <(limited midicsv "$work/g.mid" 2>&1); then
                 outcome=disagree reasons="midicsv lists the rewritten file differently"
                 break
             fi
@@ -114,13 +124,17 @@ while IFS= read -r -d '' f; do
         fi
         if [ -n "$runstat" ]; then
             # shellcheck disable=SC2086
-            "$midiasm" $bars < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
-            if ! cmp -s <("$mididis" "$work/plain.mid" 2>&1) <("$mididis" "$work/g.mid" 2>&1); then
+            limited "$midiasm" $bars < "$work/f.txt" > "$work/plain.mid" 2>/dev/null
+            if ! cmp -s <(limited "$mididis" "$work/plain.mid" 2>&1) <(limited "$mididis" "$work/g.mid" 2>&1); then
                 outcome=disagree reasons="[${opts:-no options}] -r reads back differently"
                 break
             fi
         fi
     done
+    if [ -s "$work/timed-out" ]; then
+        outcome=disagree reasons="$(sort -u "$work/timed-out" | paste -sd ' ') ran for over $limit s"
+        rm -f "$work/timed-out"
+    fi
     case $outcome in
     identical) identical=$((identical + 1)) ;;
     explained) explained=$((explained + 1)); echo "explained  $name: $reasons" ;;

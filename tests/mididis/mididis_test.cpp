@@ -461,17 +461,21 @@ TEST(Driver, UnopenableOutputFileIsReportedAndFails)
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "mididis: .: Is a directory");
 }
 
+// A file-size limit stands in for a full disk: the output's writes fail
+// past 1 KiB (SIGXFSZ ignored, so they fail with EFBIG), while the few bytes
+// of the message still reach the error file.
 TEST(Driver, FailedWriteIsAnError)
 {
-    struct stat st;
-    if (stat("/dev/full", &st) != 0)
-        GTEST_SKIP() << "no /dev/full here";
-    writefile(scratch(".mid"), NoteOn);
-    Result r = sh(Exe + " " + scratch(".mid") + " /dev/full");
-    EXPECT_EQ(r.err, "mididis: /dev/full: No space left on device\n");
-    r = sh("{ " + Exe + " < " + scratch(".mid") + " > /dev/full; }");
-    EXPECT_EQ(r.err, "mididis: <stdout>: No space left on device\n");
+    Bytes notes;
+    for (int i = 0; i < 400; i++)
+        notes = cat(notes, {0, 0x90, 60, 64});
+    writefile(scratch(".mid"), one(notes));
+    const std::string limit = "trap '' XFSZ; ulimit -f 1; ";
+    Result r = sh(limit + Exe + " " + scratch(".mid") + " " + scratch(".txt"));
+    EXPECT_EQ(r.err, "mididis: " + scratch(".txt") + ": File too large\n");
     EXPECT_EQ(r.status, 1);
+    r = sh("{ " + limit + Exe + " < " + scratch(".mid") + " > " + scratch(".out") + "; }");
+    EXPECT_EQ(r.err, "mididis: <stdout>: File too large\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -12,6 +12,7 @@ README. Also one clean file.
 usage: odd_corpus.py FOLDER
 """
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
@@ -53,7 +54,9 @@ FILES = {
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    os.makedirs(sys.argv[1], exist_ok=True)
+    # Made anew: nothing a killed run left may count as one of the files.
+    shutil.rmtree(sys.argv[1], ignore_errors=True)
+    os.makedirs(sys.argv[1])
     for name, data in FILES.items():
         with open(os.path.join(sys.argv[1], name), "wb") as f:
             f.write(data)

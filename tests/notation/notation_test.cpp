@@ -84,6 +84,19 @@ TEST(TimesigUpdate, ExtremeTicksWrap)
     EXPECT_EQ(T0, LONG_MAX);
 }
 
+// Sharps and flats each way they are spelled, in either case.
+TEST(NoteValue, SharpsAndFlats)
+{
+    const struct {
+        const char *text;
+        long value;
+    } table[] = {{"c5", 60}, {"C5", 60}, {"c#5", 61}, {"c+5", 61}, {"c-5", 59}, {"cb5", 59},
+                 {"CB5", 59}, {"db0", 1}, {"a4", 57}, {"b-4", 58}, {"bb4", 58}, {"g#10", 128},
+                 {"cb0", -1}, {"x5", 0}};
+    for (const auto &row : table)
+        EXPECT_EQ(note_value(row.text), row.value) << row.text;
+}
+
 TEST(Bankno, DigitsAndLetters)
 {
     EXPECT_EQ(bankno("a1", 2), 0);

@@ -41,3 +41,6 @@ file(READ ${LICENSE} licence)
 if(NOT installed STREQUAL licence)
   message(FATAL_ERROR "${copying} differs from ${LICENSE}")
 endif()
+# Passed: the work folder goes; a failure leaves it to look at, and the
+# next run starts afresh.
+file(REMOVE_RECURSE ${WORK})

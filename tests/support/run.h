@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Running a program under test: scratch files named after the running test,
-// files in and out, and a shell command with its standard output and error
+// Running a program under test: a fresh scratch folder for each test, files
+// in and out, and a shell command with its standard output and error
 // captured. A program killed by a signal has the status the shell gives it:
 // 128 plus the signal number.
 #ifndef RUN_H
@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,7 +41,48 @@ inline int shell_status(int rc)
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
 }
 
-// A scratch file name of the running test: ctest runs tests in parallel.
+// Every test runs in a folder of its own, made empty under $TMPDIR (or /tmp)
+// as it starts and removed with all it holds when it ends, failed or not:
+// relative names are scratch files no other test or run sees, and a run
+// killed midway leaves nothing that a later run would read.
+class ScratchFolder : public ::testing::EmptyTestEventListener {
+    std::string home_, path_;
+
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        char cwd[PATH_MAX];
+        home_ = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+        const char *tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/midikit-test-XXXXXX";
+        if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) {
+            std::perror(tmpl.c_str());
+            std::exit(1);
+        }
+        path_ = tmpl;
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (path_.empty())
+            return;
+        if (chdir(home_.c_str()) != 0)
+            std::perror(home_.c_str());
+        std::system(("chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
+        path_.clear();
+    }
+};
+inline const bool Scratch_folders = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ScratchFolder);
+    return true;
+}();
+
+// The folder of the running test, as an absolute path.
+inline std::string scratch_folder()
+{
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+}
+
+// A scratch file name of the running test, in its own folder.
 inline std::string scratch(const std::string &prefix, const std::string &ext)
 {
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -20,6 +20,9 @@ std::string hostPrinted;
 
 namespace {
 
+// M_PI is POSIX, not C++: the host builds with MinGW-w64 too.
+const double Pi = 3.14159265358979323846;
+
 std::set<mxArray *> Live;            // every array not yet freed
 std::set<mxArray *> MadeInCall;      // arrays created during the running call
 bool InCall = false;
@@ -65,7 +68,7 @@ mxArray *dft(const mxArray *x)
         for (mwSize j = 0; j < N; ++j) {
             double sr = 0, si = 0;
             for (mwSize n = 0; n < N; ++n) {
-                double ang = -2.0 * M_PI * static_cast<double>((j * n) % N) / static_cast<double>(N);
+                double ang = -2.0 * Pi * static_cast<double>((j * n) % N) / static_cast<double>(N);
                 double cr = std::cos(ang), ci = std::sin(ang);
                 double ar = xr[n], ai = xi ? xi[n] : 0.0;
                 sr += ar * cr - ai * ci;

@@ -56,7 +56,11 @@ mwIndex *mxGetIr(const mxArray *a);
 void mxDestroyArray(mxArray *a);
 int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name);
 [[noreturn]] void mexErrMsgTxt(const char *text);
+#if defined(__GNUC__) || defined(__clang__)
 int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+#else
+int mexPrintf(const char *format, ...);
+#endif
 }
 
 // ---- test side -------------------------------------------------------------

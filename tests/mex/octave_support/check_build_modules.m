@@ -3,6 +3,7 @@
 
 % Runs mex/build_modules.m into a fresh folder and checks that every module
 % it lists came out and can be called there; ends octave-cli with status 0 or 1.
+% The folder is removed once the check passes.
 function check_build_modules (srcdir, outdir)
   status = 1;
   try
@@ -26,6 +27,11 @@ function check_build_modules (srcdir, outdir)
     assert (x, [0.25 0.75]);
     assert (t, 4);
     printf ('build_modules built %d modules\n', numel (names));
+    % Passed: the folder goes (a failure leaves it to look at).
+    rmpath (outdir);
+    clear (names{:});
+    confirm_recursive_rmdir (false, 'local');
+    rmdir (outdir, 's');
     status = 0;
   catch err
     disp (err.message);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer harness for the MIDI file reader together with mididis's
 // printer: the first input byte picks the printer's options, the rest is the
-// MIDI file. Fatal reader errors jump back here instead of ending the process;
-// the printed text is thrown away. Any crash, sanitizer report or hang is a
+// MIDI file. Fatal reader errors, and the printer's end on a format above 2,
+// jump back here instead of ending the process; the printed text is thrown
+// away. Any crash, sanitizer report or hang is a
 // finding; such inputs are kept in regressions/ and replayed by the tests.
 #include <csetjmp>
 #include <cstddef>
@@ -20,6 +21,7 @@ static std::jmp_buf Fail;
 static int fuzzgetc() { return Pos < Size ? Data[Pos++] : -1; }
 
 static void fuzzerror(const char *) { std::longjmp(Fail, 1); }
+static void fuzzquit(int) { std::longjmp(Fail, 1); }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -30,21 +32,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char *const shortset[7] = {Onmsg, Offmsg, PoPrmsg, Parmsg, Pbmsg, PrChmsg, ChPrmsg};
     if (size < 1)
         return 0;
     int opt = data[0];
     Data = data + 1;
     Size = size - 1;
     Pos = 0;
-    // A format above 2 makes the printer exit the process; nothing to learn.
-    if (Size >= 10 && ((Data[8] << 8) | Data[9]) > 2)
-        return 0;
-
-    Onmsg = shortset[0], Offmsg = shortset[1], PoPrmsg = shortset[2], Parmsg = shortset[3];
-    Pbmsg = shortset[4], PrChmsg = shortset[5], ChPrmsg = shortset[6];
-    if (opt & 1)
-        verbose_formats();
+    verbose_formats(opt & 1);
     static const int folds[4] = {0, 80, 30, 1};
     fold = folds[(opt >> 1) & 3];
     notes = (opt >> 3) & 1;
@@ -59,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     initfuncs();
     Mf_error = fuzzerror;
+    Quit_hook = fuzzquit;
     Mf_getc = fuzzgetc;
     if (setjmp(Fail) == 0)
         mfread();
