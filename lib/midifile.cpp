@@ -519,8 +519,15 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
     long place_marker = std::ftell(fp);
     // Cannot seek, or every write goes to the end whatever the seek (>>,
     // O_APPEND): hold the events instead.
+#ifdef F_GETFL
     int flags = fcntl(fileno(fp), F_GETFL);
-    Holding = place_marker < 0 || (flags >= 0 && (flags & O_APPEND) != 0);
+    bool appending = flags >= 0 && (flags & O_APPEND) != 0;
+#else
+    // No descriptor flags to ask (a Windows build of a module that only
+    // reads): seeking is trusted.
+    bool appending = false;
+#endif
+    Holding = place_marker < 0 || appending;
     Heldlen = 0;
     if (!Holding) {
         w_tag("MTrk");
