@@ -120,6 +120,17 @@ def peak_kb(cmd, stdin=None, stdout=None):
     return int(p.stderr.decode().split()[-1])
 
 
+def empty_program(j):
+    """A program that does nothing, linked like the C programs: the cost of
+    the loop and of a process."""
+    exe = j("empty")
+    if not os.path.exists(exe):
+        with open(exe + ".c", "w") as f:
+            f.write("int main(void) { return 0; }\n")
+        sh(["cc", "-O2", "-o", exe, exe + ".c"])
+    return exe
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=5)
@@ -228,9 +239,9 @@ def main():
             run([midicsv, f], cs, ok=None)
             texts.append(tx)
             csvs.append(cs)
-        true = shutil.which("true")
+        true = empty_program(j)
         loops = {
-            "loop (true)": [[true, f] for f in files],
+            "loop (empty)": [[true, f] for f in files],
             "mididis": [[dis, f] for f in files],
             "midicsv": [[midicsv, f] for f in files],
             "midiasm": [[asm, t, os.devnull] for t in texts],
@@ -241,11 +252,12 @@ def main():
             for k, v in loops.items():
                 times[k].append(spawn_loop(v))
         print("== the %d corpus files, one process each (median of %d rounds)" % (len(files), a.rounds))
-        loop = statistics.median(times["loop (true)"])
+        loop = statistics.median(times["loop (empty)"])
         net = {k: statistics.median(v) - loop for k, v in times.items()}
         for k in loops:
-            print("  %-12s %.4f s%s" % (k, statistics.median(times[k]),
-                                        "" if k == "loop (true)" else "   net of the loop %.4f s" % net[k]))
+            print("  %-12s median %.4f s  min %.4f s%s" % (
+                k, statistics.median(times[k]), min(times[k]),
+                "" if k == "loop (empty)" else "   net of the loop %.4f s" % net[k]))
         print("  mididis/midicsv net: %s" % mark(net["mididis"] / net["midicsv"], 0.5))
         print("  midiasm/csvmidi net: %s" % mark(net["midiasm"] / net["csvmidi"], 0.5))
 
@@ -256,12 +268,12 @@ def main():
             f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(ev)) + ev)
         run([dis, tiny], j("tiny.txt"))
         n = 300
-        true = shutil.which("true")
+        true = empty_program(j)
         lt = min(spawn_loop([[true, tiny]] * n) for _ in range(3)) / n
         td = min(spawn_loop([[dis, tiny]] * n) for _ in range(3)) / n
         ta = min(spawn_loop([[asm, j("tiny.txt"), os.devnull]] * n) for _ in range(3)) / n
         print("== a tiny file (best of 3 loops of %d runs)" % n)
-        print("  true %.3f ms; mididis %.3f ms (net %.3f); midiasm %.3f ms (net %.3f)"
+        print("  empty program %.3f ms; mididis %.3f ms (net %.3f); midiasm %.3f ms (net %.3f)"
               % (lt * 1e3, td * 1e3, (td - lt) * 1e3, ta * 1e3, (ta - lt) * 1e3))
         print("  mididis run (ms): %s" % mark(td * 1e3, 1.5))
         print("  midiasm run (ms): %s" % mark(ta * 1e3, 1.5))

@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Fails when a program links anything but the standard runtime: the C and
 # C++ libraries, libm, libgcc_s, the loader and the kernel's vdso (plus the
-# sanitizer runtimes in a sanitizer build). Run as:
-#   cmake -DPROGRAM=path [-DSANITIZE=ON] -P check_ldd.cmake
+# sanitizer runtimes in a sanitizer build). A program linked with the C++
+# runtime taken in (STATIC_RUNTIME) must not list libstdc++ or libgcc_s.
+# Run as:
+#   cmake -DPROGRAM=path [-DSANITIZE=ON] [-DSTATIC_RUNTIME=ON] -P check_ldd.cmake
 find_program(LDD ldd)
 if(NOT LDD)
   message(FATAL_ERROR "ldd is not installed")
@@ -21,7 +23,9 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   string(REGEX REPLACE "^/[^ ]*/" "" lib "${line}")
-  if(lib MATCHES "${allowed}")
+  if(STATIC_RUNTIME AND lib MATCHES "^(libstdc\\+\\+|libgcc_s)\\.so")
+    message(FATAL_ERROR "${PROGRAM} is to hold the C++ runtime but links it: ${line}")
+  elseif(lib MATCHES "${allowed}")
     math(EXPR count "${count} + 1")
   elseif(SANITIZE AND lib MATCHES "${sanitizer}")
   else()
