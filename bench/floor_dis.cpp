@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// floor_dis: the least a MIDI-to-text printer can cost. Reads a Standard
-// MIDI File whole and prints its channel messages exactly as mididis prints
-// them without options ("TICK On ch=N n=N v=N" and the other six), skipping
-// every other event, with a hand-written integer formatter and one output
-// buffer. The benchmark checks its output against mididis's channel lines
+// floor_dis: the least a MIDI-to-text printer can cost. Maps a Standard
+// MIDI File (a named file) and prints its channel messages exactly as
+// mididis prints them without options ("TICK On ch=N n=N v=N" and the other
+// six), skipping every other event, with a hand-written integer formatter
+// and one output buffer. The benchmark checks its output against mididis's channel lines
 // and times it as the floor of mididis. It trusts its input: no checks
 // beyond staying inside the buffer.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static char Out[1 << 16];
@@ -25,16 +27,28 @@ static void flush()
     Olen = 0;
 }
 
+static const char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                           "31323334353637383940414243444546474849505152535455565758596061"
+                           "62636465666768697071727374757677787980818283848586878889909192"
+                           "93949596979899";
+
 static inline char *num(char *p, unsigned long v)
 {
     char b[24];
-    int n = 0;
-    do {
-        b[n++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n)
-        *p++ = b[--n];
+    char *e = b + sizeof b, *q = e;
+    while (v >= 100) {
+        q -= 2;
+        memcpy(q, Pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        q -= 2;
+        memcpy(q, Pairs + 2 * v, 2);
+    } else {
+        *--q = (char)('0' + v);
+    }
+    while (q < e)
+        *p++ = *q++;
     return p;
 }
 
@@ -50,16 +64,13 @@ int main(int argc, char **argv)
     int fd = argc > 1 ? open(argv[1], O_RDONLY) : 0;
     if (fd < 0)
         return 1;
-    size_t cap = 1 << 20, len = 0;
-    unsigned char *d = (unsigned char *)malloc(cap);
-    for (;;) {
-        if (len == cap)
-            d = (unsigned char *)realloc(d, cap *= 2);
-        ssize_t n = read(fd, d + len, cap - len);
-        if (n <= 0)
-            break;
-        len += (size_t)n;
-    }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return 1;
+    size_t len = (size_t)st.st_size;
+    const unsigned char *d = (const unsigned char *)mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (d == MAP_FAILED)
+        return 1;
     size_t pos = 14;
     static const char *const kw[7] = {" Off ch=", " On ch=", " PoPr ch=", " Par ch=", " PrCh ch=",
                                       " ChPr ch=", " Pb ch="};

@@ -2,7 +2,7 @@
 // Standard MIDI File reader and writer for the two converter programs.
 //
 // The reader pulls the file one byte at a time through Mf_getc (so it works on
-// pipes) and reports every chunk and event through the hook table; the writer
+// pipes; a block hook makes it ask for blocks instead) and reports every chunk and event through the hook table; the writer
 // emits every byte through Mf_putc and seeks back once per track chunk to fill
 // in its length; on a stream that cannot seek (a pipe, a terminal) or that
 // appends whatever the position (O_APPEND), it holds each track's bytes in
@@ -99,9 +99,39 @@ static void msgadd(int c)
 static char *msg() { return Msgbuff; }
 static int msgleng() { return Msgindex; }
 
-static int egetc()
+// Input. With a block hook (Mf_getblock) the reader takes its bytes from
+// blocks it asks for when the last one is used up: the same bytes, without a
+// call per byte. Otherwise Mf_getc is called for each byte.
+size_t (*Mf_getblock)(unsigned char *buf, size_t size) = nullptr;
+
+static unsigned char Inbuf[1 << 16];
+static const unsigned char *In_next = Inbuf, *In_end = Inbuf;
+static long In_got = 0; // bytes the hooks have handed over in this read
+
+static int refill()
 {
-    int c = (*Mf_getc)();
+    if (Mf_getblock == nullptr) {
+        int c = (*Mf_getc)();
+        if (c != -1)
+            In_got++;
+        return c;
+    }
+    size_t n = (*Mf_getblock)(Inbuf, sizeof Inbuf);
+    if (n == 0)
+        return -1;
+    In_got += (long)n;
+    In_next = Inbuf;
+    In_end = Inbuf + n;
+    return *In_next++;
+}
+
+long mf_bytes_taken() { return In_got - (long)(In_end - In_next); }
+
+static inline int nextbyte() { return In_next < In_end ? *In_next++ : refill(); }
+
+static inline int egetc()
+{
+    int c = nextbyte();
     if (c == -1)
         mferror("premature EOF");
     Mf_toberead--;
@@ -113,7 +143,7 @@ static int readmt(const char *s)
 {
     int c = 0;
     for (int n = 0; n < 4; n++) {
-        c = (*Mf_getc)();
+        c = nextbyte();
         if (c == -1)
             return -1;
         if (c != s[n]) {
@@ -415,8 +445,10 @@ static int readtrack()
 
 void mfread()
 {
-    if (Mf_getc == nullptr)
+    if (Mf_getc == nullptr && Mf_getblock == nullptr)
         mferror("mfread() called without setting Mf_getc");
+    In_next = In_end = Inbuf; // nothing read ahead from an earlier file
+    In_got = 0;
     readheader();
     while (readtrack())
         ;

@@ -3,8 +3,8 @@
 //
 // The program configures the library through process-wide hook pointers and
 // switches, then calls mfread() or mfwrite(). The reader pulls every byte
-// through Mf_getc and reports each chunk and event through the event hooks
-// (a null hook means "not interested"). The writer pushes every byte through
+// through Mf_getc (or blocks through Mf_getblock) and reports each chunk and
+// event through the event hooks (a null hook means "not interested"). The writer pushes every byte through
 // Mf_putc and asks Mf_wtrack for the events of each track. Every fatal
 // condition goes through mferror(): Mf_error gets the text, then the process
 // exits with status 1. The library never opens, closes or buffers a stream.
@@ -15,6 +15,7 @@
 #ifndef MIDIFILE_H
 #define MIDIFILE_H
 
+#include <cstddef>
 #include <cstdio>
 
 // Hook table, in storage order.
@@ -47,6 +48,15 @@ extern int (*Mf_wtempotrack)(int trackno);
 // Reader: a fault it reads past (a variable-length number of more than 4
 // bytes); the read goes on. Called when the fault has been read.
 extern void (*Mf_warning)(const char *msg);
+
+// A block hook for the reader in place of Mf_getc: it fills buf with up to
+// `size` bytes of the file and returns how many, 0 at the end. The reader
+// asks for a block only when it needs a byte and has none left, so a hook
+// meets the end (or a failure) at the same byte as a byte hook would.
+extern size_t (*Mf_getblock)(unsigned char *buf, size_t size);
+// Bytes of the file the reader has taken so far in this mfread(), through
+// either hook: the offset of the next byte it will take.
+long mf_bytes_taken();
 
 // Settings and shared state.
 extern int Mf_nomerge;   // reader: non-zero merges SysEx continuation packets

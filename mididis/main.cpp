@@ -185,6 +185,7 @@ int main(int argc, char **argv)
 
     initfuncs();
     Mf_getc = filegetc;
+    Mf_getblock = fileblock; // the reader takes the file in blocks
     if (seconds)
         seconds_install();
     TrkNr = 0;
@@ -194,7 +195,7 @@ int main(int argc, char **argv)
 
     outflush();
     // A failed write must not pass for success (a failed read has ended the
-    // run in filegetc(), leaving an output file as it was), and a cut input
+    // run in filegetc() or fileblock(), leaving an output file as it was), and a cut input
     // leaves an output file as it was too.
     errno = Out_errno;
     if (check_tracks() == 0 &&

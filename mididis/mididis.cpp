@@ -29,7 +29,6 @@ int TrksToDo = 1;
 int TrkNr = 0;
 int Trks = -1;
 const char *Input_name = "<stdin>";
-long Inpos = 0;
 int Strict = 0;
 int Reports = 0;
 int Text_whole = 0;
@@ -139,34 +138,46 @@ static const char digitpairs[] = "0001020304050607080910111213141516171819202122
                                  "62636465666768697071727374757677787980818283848586878889909192"
                                  "93949596979899";
 
-static char *putnum(char *p, long v)
+static const unsigned long Pow10[] = {1UL, 10UL, 100UL, 1000UL, 10000UL, 100000UL, 1000000UL,
+                                      10000000UL, 100000000UL, 1000000000UL};
+
+// Writes v in decimal at p and returns the end; the digits go straight to
+// their places, from the last pair backwards.
+static inline char *putnum(char *p, long v)
 {
-    if (v >= 0 && v < 10) { // the commonest case: channels, small values
-        *p++ = (char)('0' + v);
-        return p;
-    }
+    unsigned long u = (unsigned long)v;
     if (v < 0) {
         *p++ = '-';
+        u = 0UL - u; // as unsigned, so that LONG_MIN prints too
     }
-    // Negate as unsigned so that LONG_MIN prints too.
-    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
-    char buf[24];
-    char *e = buf + sizeof buf, *b = e;
-    while (u >= 100) {
-        unsigned r = (unsigned)(u % 100);
-        u /= 100;
-        b -= 2;
-        std::memcpy(b, digitpairs + 2 * r, 2);
+    if (u < 10) { // the commonest case: channels, small values
+        *p = (char)('0' + u);
+        return p + 1;
     }
-    if (u >= 10) {
-        b -= 2;
-        std::memcpy(b, digitpairs + 2 * u, 2);
+    if (u < 100) {
+        std::memcpy(p, digitpairs + 2 * u, 2);
+        return p + 2;
+    }
+    int n = 3;
+    if (u >= Pow10[9]) {
+        for (unsigned long x = u / Pow10[9]; x > 0; x /= 10)
+            n++;
+        n += 6;
     } else {
-        *--b = (char)('0' + u);
+        while (u >= Pow10[n])
+            n++;
     }
-    while (b < e) // short: a loop beats a call
-        *p++ = *b++;
-    return p;
+    char *e = p + n, *b = e;
+    while (u >= 100) {
+        b -= 2;
+        std::memcpy(b, digitpairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10)
+        std::memcpy(b - 2, digitpairs + 2 * u, 2);
+    else
+        b[-1] = (char)('0' + u);
+    return e;
 }
 
 // printf for the conversions the line formats use: %d, %ld, %s, %02x, %%.
@@ -206,20 +217,200 @@ static void outf(const char *fmt, ...)
     va_end(ap);
 }
 
+/* ------------------------------------------------------ compiled formats */
+
+// A line format split once into its literal runs and its conversions, so
+// that the lines printed most (time stamps, channel messages) are written by
+// copying runs and numbers instead of reading the format again each time.
+// Each run is copied with one fixed-size move, which the room asked for
+// always allows. A format whose runs are longer, or whose conversions are
+// not the ones its line passes, is printed by outf() instead.
+const int RUN_MAX = 16;
+struct Run {
+    char text[RUN_MAX];
+    int len;
+};
+struct Compiled {
+    const char *fmt; // the format compiled; null: not yet
+    bool fast;       // split into runs: conversions as expected, short runs
+    Run run[4];      // runs before, between and after the conversions
+    char conv[3];    // 'd' int, 'l' long, 's' string
+    int nconv;
+};
+
+// Splits fmt; `expect` lists the conversions its callers pass ("dsd": %d,
+// %s, %d; "lll": three %ld).
+static void compile(Compiled &c, const char *fmt, const char *expect)
+{
+    c.fmt = fmt;
+    c.fast = false;
+    c.nconv = 0;
+    Run *r = &c.run[0];
+    r->len = 0;
+    for (const char *f = fmt; *f != '\0'; f++) {
+        char ch = *f;
+        if (ch == '%') {
+            f++;
+            char conv = *f == 'd' ? 'd' : *f == 's' ? 's' : f[0] == 'l' && f[1] == 'd' ? 'l' : 0;
+            if (*f == '%') {
+                ch = '%';
+            } else {
+                if (conv == 0 || c.nconv >= 3 || expect[c.nconv] != conv)
+                    return;
+                if (conv == 'l')
+                    f++;
+                c.conv[c.nconv++] = conv;
+                r = &c.run[c.nconv];
+                r->len = 0;
+                continue;
+            }
+        }
+        if (r->len >= RUN_MAX)
+            return;
+        r->text[r->len++] = ch;
+    }
+    c.fast = expect[c.nconv] == '\0';
+}
+
+static inline const Compiled &compiled(Compiled &c, const char *fmt, const char *expect)
+{
+    if (c.fmt != fmt) // compiled at first use, and again when the format changes
+        compile(c, fmt, expect);
+    return c;
+}
+
+static inline char *putrun(char *p, const Run &r)
+{
+    std::memcpy(p, r.text, RUN_MAX);
+    return p + r.len;
+}
+
+// A note field in place: its note name and octave with -n, else its number.
+static inline char *putkey(char *p, int key)
+{
+    if (notes && key >= 0) {
+        for (const char *name = Notes[key % 12]; *name != '\0';)
+            *p++ = *name++;
+        key /= 12;
+    }
+    return putnum(p, key);
+}
+
 /* ------------------------------------------------------------ printer */
 
-static void prtime()
+// Measure:beat:tick of the time stamp printed last and its offset from the
+// origin, to step from it to the next one by subtraction while the time
+// base stays the same.
+static struct {
+    bool valid;
+    long long d; // offset from T0, as ticks_to_mbt() reckons it
+    long m, b, k;
+    long t0;
+    int m0, beat, measure;
+} Mbt;
+
+// ticks_to_mbt() for the time of the event in hand. A later time under the
+// same time base (with a positive beat and measure, less than a beat on)
+// moves on from the last time stamp; anything else is computed afresh.
+static int mbt_of(long t, long *m, long *b, long *k)
+{
+    long long d = (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)T0);
+    if (Fast_paths && Mbt.valid && Mbt.t0 == T0 && Mbt.m0 == M0 && Mbt.beat == Beat && Mbt.measure == Measure &&
+        d >= Mbt.d && d - Mbt.d < Beat) {
+        long nk = Mbt.k + (long)(d - Mbt.d);
+        if (nk >= Beat) {
+            nk -= Beat;
+            if (++Mbt.b >= Measure) {
+                Mbt.b = 0;
+                Mbt.m = (long)((unsigned long)Mbt.m + 1);
+            }
+        }
+        Mbt.k = nk;
+        Mbt.d = d;
+    } else {
+        if (!ticks_to_mbt(t, &Mbt.m, &Mbt.b, &Mbt.k))
+            return 0;
+        // Stepping is exact where the divisions are: a non-negative offset,
+        // a positive beat and measure.
+        Mbt.valid = Beat > 0 && Measure > 0 && d >= 0;
+        Mbt.d = d;
+        Mbt.t0 = T0;
+        Mbt.m0 = M0;
+        Mbt.beat = Beat;
+        Mbt.measure = Measure;
+    }
+    *m = Mbt.m;
+    *b = Mbt.b;
+    *k = Mbt.k;
+    return 1;
+}
+
+static Compiled Mbt_compiled;
+
+// The time stamp of the event in hand at p (room for 128 bytes); returns
+// the end.
+static inline char *puttime(char *p)
 {
     long m, b, k;
-    if (times && Wholefile)
-        wholefile_at_tick(Mf_currtime);
-    // A time base with a zero beat or measure has no measure form: absolute
-    // ticks are printed instead.
-    if (times && ticks_to_mbt(Mf_currtime, &m, &b, &k))
-        outf(Mbt_format, m, b, k);
-    else
+    if (times) {
+        if (Wholefile)
+            wholefile_at_tick(Mf_currtime);
+        // A time base with a zero beat or measure has no measure form:
+        // absolute ticks are printed instead.
+        if (mbt_of(Mf_currtime, &m, &b, &k)) {
+            const Compiled &f = compiled(Mbt_compiled, Mbt_format, "lll");
+            if (!Fast_paths || !f.fast) {
+                outdone(p);
+                outf(Mbt_format, m, b, k);
+                return outroom(128);
+            }
+            p = putrun(p, f.run[0]);
+            p = putnum(p, m);
+            p = putrun(p, f.run[1]);
+            p = putnum(p, b);
+            p = putrun(p, f.run[2]);
+            p = putnum(p, k);
+            return putrun(p, f.run[3]);
+        }
+    }
+    if (!Fast_paths) {
+        outdone(p);
         outf("%ld ", Mf_currtime);
+        return outroom(128);
+    }
+    p = putnum(p, Mf_currtime);
+    *p++ = ' ';
+    return p;
 }
+
+static void prtime() { outdone(puttime(outroom(128))); }
+
+// One channel-message line: time stamp, then the format with the channel
+// (from 1) and one or two values, the first a key where the format has %s.
+// False, having printed nothing, when the format is not a compiled one.
+static inline bool chanline(Compiled &c, const char *fmt, const char *expect, int chan, int v1, int v2)
+{
+    if (!Fast_paths)
+        return false;
+    const Compiled &f = compiled(c, fmt, expect);
+    if (!f.fast)
+        return false;
+    char *p = puttime(outroom(256));
+    p = putrun(p, f.run[0]);
+    p = putnum(p, chan + 1);
+    p = putrun(p, f.run[1]);
+    p = f.conv[1] == 's' ? putkey(p, v1) : putnum(p, v1);
+    p = putrun(p, f.run[2]);
+    if (f.nconv == 3) {
+        p = putnum(p, v2);
+        p = putrun(p, f.run[3]);
+    }
+    outdone(p);
+    return true;
+}
+
+static Compiled On_compiled, Off_compiled, PoPr_compiled, Par_compiled, Pb_compiled, PrCh_compiled,
+    ChPr_compiled;
 
 // Text of key for a note field: its note name and octave with -n, else its
 // number (a negative key, which the reader never gives, always as a number).
@@ -382,7 +573,7 @@ static void myheader(int format, int ntrks, int division)
         outflush();
         char msg[48];
         std::snprintf(msg, sizeof msg, "Can't deal with format %d files", format);
-        Report_at = Inpos - 6; // the format field, six bytes before the header's end
+        Report_at = mf_bytes_taken() - 6; // the format field, six bytes before the header's end
         error(msg);
         if (Quit_hook != nullptr)
             (*Quit_hook)(1);
@@ -417,7 +608,7 @@ static void report_at(long offset, const char *what)
 }
 
 // A long number has been read whole: the last byte read is its last.
-static void mywarning(const char *s) { report_at(Inpos - 1, s); }
+static void mywarning(const char *s) { report_at(mf_bytes_taken() - 1, s); }
 
 // A channel message whose data bytes (`count` of them, the last read just
 // now) hold 128 or more has no text that reads back: it is reported where
@@ -429,13 +620,14 @@ static bool unprintable(int count, int c1, int c2)
     char what[80];
     std::snprintf(what, sizeof what, "channel message data byte 0x%02x above 0x7f: not printed",
                   c1 >= 0x80 ? c1 : c2);
-    report_at(c1 >= 0x80 ? Inpos - count : Inpos - 1, what);
+    long taken = mf_bytes_taken();
+    report_at(c1 >= 0x80 ? taken - count : taken - 1, what);
     return true;
 }
 
 static void mynon(int chan, int key, int vel)
 {
-    if (unprintable(2, key, vel))
+    if (unprintable(2, key, vel) || chanline(On_compiled, Onmsg, "dsd", chan, key, vel))
         return;
     prtime();
     outf(Chanmsg[Onmsg], chan + 1, mknote(key), vel);
@@ -443,7 +635,7 @@ static void mynon(int chan, int key, int vel)
 
 static void mynoff(int chan, int key, int vel)
 {
-    if (unprintable(2, key, vel))
+    if (unprintable(2, key, vel) || chanline(Off_compiled, Offmsg, "dsd", chan, key, vel))
         return;
     prtime();
     outf(Chanmsg[Offmsg], chan + 1, mknote(key), vel);
@@ -451,7 +643,7 @@ static void mynoff(int chan, int key, int vel)
 
 static void mypressure(int chan, int key, int pressure)
 {
-    if (unprintable(2, key, pressure))
+    if (unprintable(2, key, pressure) || chanline(PoPr_compiled, PoPrmsg, "dsd", chan, key, pressure))
         return;
     prtime();
     outf(Chanmsg[PoPrmsg], chan + 1, mknote(key), pressure);
@@ -459,7 +651,7 @@ static void mypressure(int chan, int key, int pressure)
 
 static void myparameter(int chan, int control, int value)
 {
-    if (unprintable(2, control, value))
+    if (unprintable(2, control, value) || chanline(Par_compiled, Parmsg, "ddd", chan, control, value))
         return;
     prtime();
     outf(Chanmsg[Parmsg], chan + 1, control, value);
@@ -467,7 +659,7 @@ static void myparameter(int chan, int control, int value)
 
 static void mypitchbend(int chan, int lsb, int msb)
 {
-    if (unprintable(2, lsb, msb))
+    if (unprintable(2, lsb, msb) || chanline(Pb_compiled, Pbmsg, "dd", chan, msb * 128 + lsb, 0))
         return;
     prtime();
     outf(Chanmsg[Pbmsg], chan + 1, msb * 128 + lsb);
@@ -475,7 +667,7 @@ static void mypitchbend(int chan, int lsb, int msb)
 
 static void myprogram(int chan, int program)
 {
-    if (unprintable(1, program, 0))
+    if (unprintable(1, program, 0) || chanline(PrCh_compiled, PrChmsg, "dd", chan, program, 0))
         return;
     prtime();
     outf(Chanmsg[PrChmsg], chan + 1, program);
@@ -483,7 +675,7 @@ static void myprogram(int chan, int program)
 
 static void mychanpressure(int chan, int pressure)
 {
-    if (unprintable(1, pressure, 0))
+    if (unprintable(1, pressure, 0) || chanline(ChPr_compiled, ChPrmsg, "dd", chan, pressure, 0))
         return;
     prtime();
     outf(Chanmsg[ChPrmsg], chan + 1, pressure);
@@ -609,6 +801,7 @@ static void mysmpte(int hr, int mn, int se, int fr, int ff)
 
 void initfuncs()
 {
+    In_track = Input_ended = false; // a read starts afresh
     Mf_error = error;
     Mf_header = myheader;
     Mf_starttrack = mytrstart;
@@ -647,8 +840,20 @@ int filegetc()
         Input_ended = true;
         return -1;
     }
-    Inpos++;
     return c;
+}
+
+size_t fileblock(unsigned char *buf, size_t size)
+{
+    size_t n = std::fread(buf, 1, size, F);
+    if (n == 0) {
+        if (std::ferror(F)) {
+            file_error(Input_name, "", errno);
+            std::exit(1);
+        }
+        Input_ended = true;
+    }
+    return n;
 }
 
 // Hints that go with some of the reader's reports.
@@ -665,7 +870,8 @@ void report(const char *s)
         if (std::strcmp(s, h.report) == 0)
             hint = h.hint;
     // The byte the report is about: the last one read, or the end of the file.
-    long at = Report_at >= 0 ? Report_at : Input_ended || Inpos == 0 ? Inpos : Inpos - 1;
+    long taken = mf_bytes_taken();
+    long at = Report_at >= 0 ? Report_at : Input_ended || taken == 0 ? taken : taken - 1;
     Report_at = -1;
     char place[96];
     if (In_track)
@@ -684,10 +890,11 @@ void report(const char *s)
 
 void header_cut(char *msg, size_t size)
 {
-    if (Inpos == 0)
+    long taken = mf_bytes_taken();
+    if (taken == 0)
         std::snprintf(msg, size, "premature EOF: expected a header chunk, found nothing");
     else
-        std::snprintf(msg, size, "premature EOF: expected a header chunk, found %ld bytes", Inpos);
+        std::snprintf(msg, size, "premature EOF: expected a header chunk, found %ld bytes", taken);
 }
 
 // Once every announced track has been read whole, a failure is in bytes

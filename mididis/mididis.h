@@ -8,6 +8,7 @@
 #ifndef MIDIDIS_H
 #define MIDIDIS_H
 
+#include <cstddef>
 #include <cstdio>
 
 // Options, set by the driver before the read.
@@ -30,11 +31,10 @@ extern FILE *F; // the MIDI input
 // Reports about the input name the place in the file:
 //     FILE: track N, byte OFFSET, tick TICK: words
 // (only "FILE: byte OFFSET: words" outside a track), where FILE is
-// Input_name and OFFSET counts from 0 the bytes filegetc() has read. A hint
+// Input_name and OFFSET counts from 0 the bytes the reader has taken. A hint
 // may follow, "FILE: PLACE: note: ...". Messages about no place in the input
 // begin with the program's name (file_error() of cmdline.h).
 extern const char *Input_name; // the file name, or "<stdin>"
-extern long Inpos;             // bytes read so far
 extern int Strict;             // the first report ends the run (-s)
 extern int Reports;            // reports so far: the exit status is 1
 
@@ -46,6 +46,9 @@ void initfuncs();
 // The reader's Mf_getc: one byte of F, -1 at its end; a failed read ends
 // the run with the system's reason.
 int filegetc();
+// The reader's Mf_getblock: up to `size` bytes of F, 0 at its end; a failed
+// read ends the run as in filegetc().
+size_t fileblock(unsigned char *buf, size_t size);
 // The one place that writes a report, about the last byte read (or the end
 // of the input); the run goes on unless Strict is set.
 void report(const char *s);

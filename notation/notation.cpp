@@ -98,6 +98,8 @@ int pow2_exponent(const char *text)
     return e;
 }
 
+int Fast_paths = 1;
+
 int Clicks = 96;
 int Beat = 96;
 int Measure = 4;
@@ -127,10 +129,22 @@ static int Root = -1;
 static unsigned Seed = 0;
 int Wholefile = 0;
 
+// The signature found by tick last and the ticks it holds for, so that the
+// tree is searched again only when a time leaves them; any new signature
+// forgets it.
+static struct {
+    bool valid;
+    long lo, hi;  // lo <= t < hi
+    bool to_end;  // the last signature: every tick from lo
+    int m0, measure, beat;
+    long t0;
+} Ticks_held;
+
 void timebase_init(int clicks)
 {
     Timesigs.clear();
     Root = -1;
+    Ticks_held.valid = false;
     Clicks = clicks;
     Beat = clicks;
     Measure = 4;
@@ -321,6 +335,7 @@ static void wholefile_bars(int x)
 
 void wholefile_timesig(long t, int nn, int dd)
 {
+    Ticks_held.valid = false;
     wholefile_start();
     int beat = (int)((long long)Clicks * 4 / denom_of_exponent(dd));
     int x = wholefile_find(t, 0);
@@ -374,6 +389,26 @@ static void wholefile_at(long v, int by_measure)
     wholefile_use(found, found_m0);
 }
 
-void wholefile_at_tick(long t) { wholefile_at(t, 0); }
+void wholefile_at_tick(long t)
+{
+    if (Fast_paths && Ticks_held.valid && t >= Ticks_held.lo &&
+        (Ticks_held.to_end || t < Ticks_held.hi)) {
+        M0 = Ticks_held.m0;
+        T0 = Ticks_held.t0;
+        Measure = Ticks_held.measure;
+        Beat = Ticks_held.beat;
+        return;
+    }
+    wholefile_at(t, 0);
+    int next = wholefile_find(T0, 1);
+    Ticks_held.valid = true;
+    Ticks_held.lo = T0;
+    Ticks_held.to_end = next < 0;
+    Ticks_held.hi = next < 0 ? 0 : Timesigs[(size_t)next].tick;
+    Ticks_held.m0 = M0;
+    Ticks_held.t0 = T0;
+    Ticks_held.measure = Measure;
+    Ticks_held.beat = Beat;
+}
 
 void wholefile_at_measure(long m) { wholefile_at(m, 1); }

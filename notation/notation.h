@@ -95,6 +95,12 @@ int denom_exponent(long d);
 // power e, however long, else -1: the printer writes 2^dd in full.
 int pow2_exponent(const char *text);
 
+// Non-zero (the default): the programs take their fast paths for the plain,
+// common cases (compiled line formats, whole channel-message lines, remembered
+// time bases). 0 sends every case down the general path, which gives the
+// same results: tests compare the two.
+extern int Fast_paths;
+
 // Time base.
 extern int Clicks;  // the header's division
 extern int Beat;    // ticks per beat
