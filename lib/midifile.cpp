@@ -13,6 +13,7 @@
 #include <fcntl.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -471,17 +472,105 @@ static unsigned char *Held = nullptr;
 static size_t Heldlen = 0;
 static size_t Heldsize = 0;
 
-static void hold(unsigned char c)
+// With the library's own stream writer (Mf_putc == mf_streamputc) every
+// track is held and goes out with one write; a track longer than HOLD_MAX on
+// a stream that can seek is written as it grows instead, its length filled in
+// at the end, so that memory stays flat for a file.
+FILE *Mf_outstream = nullptr;
+static bool Fast_track = false; // this track is held for the stream writer
+static bool Spilled = false;    // its start is written: Held has what follows
+static bool Can_seek = true;    // the output took an ftell() (this mfwrite)
+static long Place_marker = 0;   // where the spilled track's chunk starts
+static FILE *Track_fp = nullptr;
+static const size_t HOLD_MAX = 1 << 20;
+static const size_t TRACK_HEAD = 8; // "MTrk" and the length, in front of a held track
+
+int mf_streamputc(unsigned char c)
 {
-    if (Heldlen == Heldsize) {
-        size_t n = Heldsize < 4096 ? 4096 : Heldsize * 2;
-        void *p = n > Heldsize ? std::realloc(Held, n) : nullptr;
+    return putc_unlocked(c, Mf_outstream) == EOF ? -1 : c;
+}
+
+// Bytes to the output: one write for the stream writer, else byte by byte.
+static void out_bytes(const unsigned char *b, size_t n)
+{
+    if (Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
+        if (n > 0 && std::fwrite(b, 1, n, Mf_outstream) != n)
+            mferror("error writing");
+        return;
+    }
+    for (size_t i = 0; i < n; i++)
+        if ((*Mf_putc)(b[i]) == -1)
+            mferror("error writing");
+}
+
+static void spill()
+{
+    if (!Spilled && Can_seek) {
+        long pos = std::ftell(Track_fp);
+        if (pos < 0) {
+            Can_seek = false;
+            return;
+        }
+        Place_marker = pos;
+        std::memcpy(Held, "MTrk\0\0\0\0", TRACK_HEAD);
+        Spilled = true;
+    }
+    if (Spilled) {
+        out_bytes(Held, Heldlen);
+        Heldlen = 0;
+    }
+}
+
+// Makes room in Held for n more bytes.
+static void held_room(size_t n)
+{
+    if (Heldsize - Heldlen < n) {
+        size_t want = Heldlen + n;
+        if (want < Heldlen)
+            mferror("Out of memory");
+        size_t size = Heldsize < 4096 ? 4096 : Heldsize;
+        while (size < want && size <= SIZE_MAX / 2)
+            size *= 2;
+        void *p = size >= want ? std::realloc(Held, size) : nullptr;
         if (p == nullptr)
             mferror("Out of memory");
         Held = (unsigned char *)p;
-        Heldsize = n;
+        Heldsize = size;
     }
-    Held[Heldlen++] = c;
+}
+
+static void hold_bytes(const unsigned char *b, size_t n)
+{
+    held_room(n);
+    std::memcpy(Held + Heldlen, b, n);
+    Heldlen += n;
+    Mf_numbyteswritten += (long)n;
+    if (Fast_track && Heldlen >= HOLD_MAX)
+        spill();
+}
+
+static void hold(unsigned char c)
+{
+    hold_bytes(&c, 1);
+    Mf_numbyteswritten--; // eputc() counts it
+}
+
+// A variable-length quantity at p; returns the end.
+static unsigned char *varlen_to(unsigned char *p, unsigned long value)
+{
+    unsigned long buffer = value & 0x7f;
+    while ((value >>= 7) > 0) {
+        buffer <<= 8;
+        buffer |= 0x80;
+        buffer += (value & 0x7f);
+    }
+    for (;;) {
+        *p++ = (unsigned char)(buffer & 0xff);
+        if (buffer & 0x80)
+            buffer >>= 8;
+        else
+            return p;
+    }
 }
 
 int eputc(unsigned char c)
@@ -548,6 +637,44 @@ void mf_w_header_chunk(int format, int ntracks, int division)
 
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 {
+    if (Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
+        Fast_track = Holding = true;
+        Spilled = false;
+        Track_fp = fp;
+        Heldlen = 0;
+        held_room(TRACK_HEAD);
+        Heldlen = TRACK_HEAD; // the head goes in front at the end
+        Mf_numbyteswritten = 0;
+        laststat = 0;
+        (*wtrack)(which_track);
+        if (laststat != 0xff || lastmeta != 0x2f) {
+            static const unsigned char eot[4] = {0, 0xff, 0x2f, 0};
+            hold_bytes(eot, 4);
+        }
+        laststat = 0;
+        Fast_track = Holding = false;
+        unsigned long len = (unsigned long)Mf_numbyteswritten;
+        if (!Spilled) {
+            unsigned char head[TRACK_HEAD] = {'M', 'T', 'r', 'k', (unsigned char)((len >> 24) & 0xff),
+                                              (unsigned char)((len >> 16) & 0xff),
+                                              (unsigned char)((len >> 8) & 0xff), (unsigned char)(len & 0xff)};
+            std::memcpy(Held, head, TRACK_HEAD);
+            out_bytes(Held, Heldlen);
+            Heldlen = 0;
+            return;
+        }
+        out_bytes(Held, Heldlen);
+        Heldlen = 0;
+        long offset = std::ftell(fp);
+        if (offset < 0 || std::fseek(fp, Place_marker, SEEK_SET) < 0)
+            mferror("error seeking during final stage of write");
+        w_tag("MTrk");
+        write32bit(len);
+        std::fseek(fp, offset, SEEK_SET);
+        return;
+    }
+
+
     long place_marker = std::ftell(fp);
     // Cannot seek, or every write goes to the end whatever the seek (>>,
     // O_APPEND): hold the events instead.
@@ -603,6 +730,7 @@ void mfwrite(int format, int ntracks, int division, FILE *fp)
     if (Mf_wtrack == nullptr)
         mferror("mfmf_write() called without setting Mf_mf_writetrack");
 
+    Can_seek = true;
     mf_w_header_chunk(format, ntracks, division);
 
     if (format == 1 && Mf_wtempotrack != nullptr) {
@@ -621,6 +749,18 @@ int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int ch
     if (chan > 15) {
         std::fprintf(stderr, "error: MIDI channel greater than 16\n");
         return -1;
+    }
+    if (Fast_track && size <= 8) { // the event built here and held in one go
+        unsigned char b[24];
+        unsigned char *p = varlen_to(b, delta_time);
+        unsigned int c = type | chan;
+        if (!Mf_RunStat || laststat != (int)c)
+            *p++ = (unsigned char)c;
+        laststat = (int)c;
+        for (unsigned long i = 0; i < size; i++)
+            *p++ = data[i];
+        hold_bytes(b, (size_t)(p - b));
+        return (int)size;
     }
     WriteVarLen(delta_time);
     unsigned int c = type | chan;
@@ -644,6 +784,19 @@ static int w_data(unsigned char *data, unsigned long size)
 int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char *data,
                     unsigned long size)
 {
+    if (Fast_track) {
+        unsigned char b[16];
+        unsigned char *p = varlen_to(b, delta_time);
+        *p++ = 0xff;
+        *p++ = type;
+        laststat = 0xff;
+        lastmeta = type;
+        p = varlen_to(p, size);
+        hold_bytes(b, (size_t)(p - b));
+        if (size > 0)
+            hold_bytes(data, size);
+        return (int)size;
+    }
     WriteVarLen(delta_time);
     eputc(0xff);
     laststat = 0xff;
@@ -658,6 +811,16 @@ int mf_w_sysex_event(unsigned long delta_time, unsigned char *data, unsigned lon
 {
     if (size < 1)
         return -1; // no status byte: there is no event to write
+    if (Fast_track) {
+        unsigned char b[16];
+        unsigned char *p = varlen_to(b, delta_time);
+        *p++ = *data;
+        laststat = 0;
+        p = varlen_to(p, size - 1);
+        hold_bytes(b, (size_t)(p - b));
+        hold_bytes(data + 1, size - 1);
+        return (int)size;
+    }
     WriteVarLen(delta_time);
     eputc(*data);
     laststat = 0;
@@ -668,6 +831,20 @@ int mf_w_sysex_event(unsigned long delta_time, unsigned char *data, unsigned lon
 
 void mf_w_tempo(unsigned long delta_time, unsigned long tempo)
 {
+    if (Fast_track) {
+        unsigned char b[16];
+        unsigned char *p = varlen_to(b, delta_time);
+        *p++ = 0xff;
+        *p++ = 0x51;
+        *p++ = 0x03;
+        *p++ = (unsigned char)((tempo >> 16) & 0xff);
+        *p++ = (unsigned char)((tempo >> 8) & 0xff);
+        *p++ = (unsigned char)(tempo & 0xff);
+        laststat = 0xff;
+        lastmeta = 0x51;
+        hold_bytes(b, (size_t)(p - b));
+        return;
+    }
     WriteVarLen(delta_time);
     eputc(0xff);
     laststat = 0xff;

@@ -70,6 +70,12 @@ void midifile();
 // The library's only fatal exit: Mf_error(msg) if set, then exit(1).
 [[noreturn]] void mferror(const char *msg);
 
+// The library's byte hook for an output stream: with Mf_putc ==
+// mf_streamputc and Mf_outstream set, each track is built in memory and
+// written with one call (the same bytes).
+extern FILE *Mf_outstream;
+int mf_streamputc(unsigned char c);
+
 // Writer. All bytes go through Mf_putc; `fp` is used only to tell and seek.
 // When it cannot seek (a pipe) or appends whatever the position (O_APPEND),
 // each track is held in memory until its length is known, and the bytes are

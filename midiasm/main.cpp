@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         quit(1);
     }
 
-    Mf_putc = fileputc;
+    Mf_putc = mf_streamputc; // each track written with one call
+    Mf_outstream = F;
     Mf_wtrack = mywritetrack;
     Mf_error = writer_failed;
     timebase_init(96);
