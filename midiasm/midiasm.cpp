@@ -24,6 +24,7 @@
 #include "report.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -634,6 +635,179 @@ static void event(long first, long *prev)
     checkeol();
 }
 
+/* ------------------------------------------------- whole channel lines */
+
+// A line of one channel message as the printer writes it, read in one pass
+// over the line: a time (ticks, or measure, beat and tick), a channel
+// keyword and its fields in their order, each a plain number in range, one
+// or more blanks between, nothing after but blanks and the line feed, and a
+// time that gives a delta the file can hold. Anything else, however small
+// the difference, is left to the token path, which reads it as before and
+// makes every report; this path never reports.
+
+static inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// At least one blank.
+static inline bool blanks(const char *&p, const char *e)
+{
+    if (p == e || !blank(*p))
+        return false;
+    while (p < e && blank(*p))
+        p++;
+    return true;
+}
+
+// Up to 9 plain digits (no sign), followed by a blank, a separator or the
+// end of the line (e, the line feed).
+static inline bool number(const char *&p, const char *e, long *v)
+{
+    const char *q = p;
+    unsigned long x = 0;
+    while (q < e && *q >= '0' && *q <= '9' && q - p < 10)
+        x = x * 10 + (unsigned)(*q++ - '0');
+    if (q == p || q - p > 9 || (q < e && !(blank(*q) || *q == ':' || *q == '/')))
+        return false;
+    *v = (long)x;
+    p = q;
+    return true;
+}
+
+// A keyword of letters, with the '=' that ends a field name: its code.
+static inline int word(const char *&p, const char *e, bool field)
+{
+    const char *q = p;
+    while (q < e && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))
+        q++;
+    if (field) {
+        if (q == e || *q != '=')
+            return -1;
+        q++;
+    } else if (q == e || !blank(*q)) {
+        return -1;
+    }
+    int code = keyword_code(p, (size_t)(q - p));
+    p = q;
+    return code;
+}
+
+// The spellings of a field name as the keyword table has them, to be found
+// without a lookup when the text has one of them exactly (the scanner takes
+// any case: other forms go through keyword_code()).
+struct Spelling {
+    const char *name;
+    size_t len;
+};
+static Spelling Field_spellings[5][4]; // CH, NOTE, VAL, CON, PROG; null-ended
+
+static void init_field_spellings()
+{
+    for (int f = 0; f < 5; f++) {
+        int n = 0;
+        for (int i = 0; Keywords[i].name != nullptr; i++)
+            if (Keywords[i].code == CH + f && n < 3)
+                Field_spellings[f][n++] = {Keywords[i].name, std::strlen(Keywords[i].name)};
+        Field_spellings[f][n] = {nullptr, 0};
+    }
+}
+
+// Blanks, a field name of `code` (CH ... PROG) and its number in 0..hi.
+static inline bool field_value(const char *&p, const char *e, int code, long hi, long *v)
+{
+    if (!blanks(p, e))
+        return false;
+    bool found = false;
+    for (const Spelling *f = Field_spellings[code - CH]; f->name != nullptr; f++)
+        if ((size_t)(e - p) > f->len && std::memcmp(p, f->name, f->len) == 0) {
+            p += f->len;
+            found = true;
+            break;
+        }
+    if (!found && word(p, e, true) != code)
+        return false;
+    return number(p, e, v) && *v <= hi;
+}
+
+static bool fast_line(long *prev)
+{
+    static bool spellings_made = false;
+    if (!spellings_made) {
+        init_field_spellings();
+        spellings_made = true;
+    }
+    size_t n;
+    const char *p = line_ahead(&n);
+    if (p == nullptr || n < 2 || p[n - 1] != '\n' || !(*p >= '0' && *p <= '9'))
+        return false;
+    const char *e = p + n - 1; // the line feed
+    long first, beat = 0, tick = 0;
+    if (!number(p, e, &first))
+        return false;
+    bool mbt = *p == ':' || *p == '/';
+    if (mbt) {
+        p++;
+        if (!number(p, e, &beat) || (*p != ':' && *p != '/'))
+            return false;
+        p++;
+        if (!number(p, e, &tick))
+            return false;
+    }
+    if (!blanks(p, e))
+        return false;
+    int tok = word(p, e, false);
+    long c = 0, a = 0, b = 0;
+    unsigned char bytes[2];
+    int count = 2;
+    switch (tok) {
+    case NOTEON:
+    case NOTEOFF:
+    case POPR:
+        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, NOTE, 127, &a) || !field_value(p, e, VAL, 127, &b))
+            return false;
+        break;
+    case PAR:
+        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, CON, 127, &a) || !field_value(p, e, VAL, 127, &b))
+            return false;
+        break;
+    case PRCH:
+        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, PROG, 127, &a))
+            return false;
+        count = 1;
+        break;
+    case CHPR:
+        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, VAL, 127, &a))
+            return false;
+        count = 1;
+        break;
+    case PB:
+        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, VAL, 16383, &a))
+            return false;
+        b = a >> 7;
+        a &= 0x7F;
+        break;
+    default:
+        return false;
+    }
+    while (p < e && blank(*p))
+        p++;
+    if (p != e || c < 1)
+        return false;
+    long t = first;
+    if (mbt) {
+        if (Wholefile) // sets the time base alone: the token path would do the same
+            wholefile_at_measure(first);
+        t = mbt_to_ticks(first, beat, tick);
+    }
+    if (t < *prev || (unsigned long)t - (unsigned long)*prev > MAX_VARLEN)
+        return false;
+    unsigned long delta = (unsigned long)t - (unsigned long)*prev;
+    *prev = t;
+    bytes[0] = (unsigned char)a;
+    bytes[1] = (unsigned char)b;
+    mf_w_midi_event(delta, (unsigned)tok, (unsigned)(c - 1), bytes, (unsigned long)count);
+    line_taken();
+    return true;
+}
+
 /* ------------------------------------------------------- tracks and file */
 
 // Reads one track block and writes its events (none while Discarding).
@@ -658,6 +832,8 @@ static int track_block()
     long prev = 0; // time of the last event written in this track
     End_given = false;
     for (;;) {
+        if (Fast_paths && fast_line(&prev))
+            continue;
         err_cont = 1;
         try {
             tok = yylex();

@@ -227,11 +227,28 @@ static size_t m_comment(const unsigned char *s, size_t n) // '#' ... '\n' or end
 
 static int Kw_code; // code of the keyword m_keyword matched last
 
-// The keywords by their first character (lower case), each list ending in
-// -1, so that a word is compared only with the few that can match.
-static const int MAXKW = 12;
-static signed char Kw_first[256][MAXKW];
+// The keywords through a perfect hash of their lower-case spelling, built at
+// start-up from the keyword table: the search for multipliers under which no
+// two keywords share a slot runs once. A slot holds a keyword index or -1.
+static const int KW_SLOTS = 256;
+static const size_t KW_LONGEST = 16;
+static signed char Kw_slot[KW_SLOTS];
+static unsigned Kw_mul[3];
 static_assert(KW_COUNT <= SCHAR_MAX, "keyword indices are kept in signed chars");
+// Each slot's keyword in lower case, its length (0: an empty slot) and code.
+static struct {
+    char name[KW_LONGEST];
+    size_t len;
+    int code;
+} Kw_entry[KW_SLOTS];
+
+static inline unsigned kw_hash(const unsigned char *s, size_t len, const unsigned *mul)
+{
+    unsigned h = (unsigned)len * mul[0] + (unsigned)lower(s[0]) * mul[1] + (unsigned)lower(s[len - 1]) * mul[2];
+    if (len > 2)
+        h += (unsigned)lower(s[1]);
+    return (h ^ (h >> 8)) & (KW_SLOTS - 1);
+}
 
 // A start-up table outgrew its fixed size: the tables need a larger bound.
 [[noreturn]] static void table_full(const char *what)
@@ -242,34 +259,73 @@ static_assert(KW_COUNT <= SCHAR_MAX, "keyword indices are kept in signed chars")
 
 static void init_keywords()
 {
-    for (int c = 0; c < 256; c++)
-        Kw_first[c][0] = -1;
-    for (int i = 0; Keywords[i].name != nullptr; i++) {
-        signed char *list = Kw_first[lower((unsigned char)Keywords[i].name[0])];
-        int k = 0;
-        while (list[k] >= 0)
-            k++;
-        if (k + 1 >= MAXKW)
-            table_full("keyword");
-        list[k] = (signed char)i;
-        list[k + 1] = -1;
-    }
+    for (unsigned m0 = 1; m0 < 64; m0++)
+        for (unsigned m1 = 1; m1 < 64; m1++) {
+            unsigned mul[3] = {m0 * 37, m1, m1 * 5 + 3};
+            bool ok = true;
+            for (int c = 0; c < KW_SLOTS; c++)
+                Kw_slot[c] = -1;
+            for (int i = 0; ok && Keywords[i].name != nullptr; i++) {
+                const unsigned char *k = (const unsigned char *)Keywords[i].name;
+                size_t len = std::strlen(Keywords[i].name);
+                if (len > KW_LONGEST)
+                    table_full("keyword");
+                unsigned h = kw_hash(k, len, mul);
+                ok = Kw_slot[h] < 0;
+                Kw_slot[h] = (signed char)i;
+            }
+            if (ok) {
+                std::memcpy(Kw_mul, mul, sizeof mul);
+                for (int c = 0; c < KW_SLOTS; c++) {
+                    Kw_entry[c].len = 0;
+                    if (Kw_slot[c] < 0)
+                        continue;
+                    const Keyword &k = Keywords[Kw_slot[c]];
+                    Kw_entry[c].len = std::strlen(k.name);
+                    for (size_t j = 0; j < Kw_entry[c].len; j++)
+                        Kw_entry[c].name[j] = (char)lower((unsigned char)k.name[j]);
+                    Kw_entry[c].code = k.code;
+                }
+                return;
+            }
+        }
+    table_full("keyword hash");
 }
 
+int keyword_code(const char *text, size_t len)
+{
+    if (len == 0 || len > KW_LONGEST)
+        return -1;
+    const unsigned char *s = (const unsigned char *)text;
+    const auto &k = Kw_entry[kw_hash(s, len, Kw_mul)];
+    if (k.len != len)
+        return -1;
+    for (size_t j = 0; j < len; j++)
+        if (lower(s[j]) != (unsigned char)k.name[j])
+            return -1;
+    return k.code;
+}
+
+// The longest keyword at s. Keywords are words, words followed by '=', or
+// one of "/" and ":"; a keyword shorter than the letters at s loses to the
+// whole word (rule 17) in any case, so only these forms are looked up: the
+// letters and the '=' after them, the letters alone, the one character.
 static size_t m_keyword(const unsigned char *s, size_t n)
 {
-    size_t best = 0;
-    for (const signed char *ki = Kw_first[lower(s[0])]; *ki >= 0; ki++) {
-        const Keyword *k = &Keywords[*ki];
-        size_t i = 1;
-        while (k->name[i] != '\0' && i < n && lower(s[i]) == lower((unsigned char)k->name[i]))
-            i++;
-        if (k->name[i] == '\0' && i > best) {
-            best = i;
-            Kw_code = k->code;
-        }
+    size_t l = run(s, n, 0, C_LETTER);
+    int code;
+    if (l == 0) {
+        code = keyword_code((const char *)s, 1);
+        l = 1;
+    } else if (l < n && s[l] == '=' && (code = keyword_code((const char *)s, l + 1)) >= 0) {
+        l++;
+    } else {
+        code = keyword_code((const char *)s, l);
     }
-    return best;
+    if (code < 0)
+        return 0;
+    Kw_code = code;
+    return l;
 }
 
 static size_t m_decimal(const unsigned char *s, size_t n) // [+-]?[0-9]+
@@ -385,12 +441,24 @@ static void kept_text()
     yyleng = (int)Kept.size() - 1;
 }
 
+// Digits of a number that always fits a long, whatever the digits.
+static const size_t SAFE_DIGITS = sizeof(long) >= 8 ? 18 : 9;
+
 // Decimal and hex values beyond a long read as the nearest long.
 static long decimal_value(const char *s)
 {
     bool neg = *s == '-';
     if (*s == '+' || *s == '-')
         s++;
+    size_t n = 0;
+    while (s[n] >= '0' && s[n] <= '9')
+        n++;
+    if (n <= SAFE_DIGITS) { // cannot overflow: no test per digit
+        unsigned long v = 0;
+        for (size_t i = 0; i < n; i++)
+            v = v * 10 + (unsigned)(s[i] - '0');
+        return neg ? (long)(0UL - v) : (long)v;
+    }
     unsigned long limit = neg ? (unsigned long)LONG_MAX + 1 : (unsigned long)LONG_MAX;
     unsigned long v = 0;
     for (; *s >= '0' && *s <= '9'; s++) {
@@ -617,6 +685,31 @@ int token_line()
     return lineno;
 }
 
+const char *line_ahead(size_t *len)
+{
+    if (!Started || !Bom_checked || Eol_again || do_hex || State != NORMAL || Line_has_token)
+        return nullptr;
+    put_back_held();
+    if (Pos == Eol)
+        next_line();
+    eol_seen = 0; // a report while the line is in hand belongs to it
+    *len = Eol - Pos;
+    return Inbuf.data() + Pos;
+}
+
+static char Newline_text[2] = "\n";
+
+void line_taken()
+{
+    At_end_token = false;
+    Pos = Eol;
+    lineno++;
+    eol_seen = 1;
+    Line_has_token = false;
+    yytext = Newline_text;
+    yyleng = 1;
+}
+
 static const char Bom[] = "\xEF\xBB\xBF";
 
 int yylex()
@@ -660,6 +753,37 @@ int yylex()
         if (State != STRING_ST && is(s[0], C_BLANK)) { // a blank separates tokens and is skipped
             Pos++;
             continue;
+        }
+
+        if (State == NORMAL && Fast_paths) {
+            // The commonest tokens, decided as the rule table decides them:
+            // a number (longest: decimal, unless "0x" and a hex digit make a
+            // longer hex number), a word that is a keyword or not (unless a
+            // note name can start there), a line end.
+            unsigned char c = s[0];
+            if (is(c, C_DIGIT)) {
+                size_t l = run(s, n, 1, C_DIGIT);
+                if (!(c == '0' && l == 1 && n > 2 && lower(s[1]) == 'x' && is(s[2], C_HEX))) {
+                    Pos += l;
+                    Line_has_token = true;
+                    return a_decimal((const char *)s, l);
+                }
+            } else if (is(c, C_LETTER) && !(is(c, C_NOTE) && n > 1 && is(s[1], C_ACCID | C_DIGIT))) {
+                size_t l = m_keyword(s, n);
+                int tok = Kw_code;
+                if (l == 0) {
+                    l = run(s, n, 1, C_LETTER);
+                    tok = ERR;
+                }
+                Pos += l;
+                set_text((const char *)s, l);
+                Line_has_token = true;
+                return tok;
+            } else if (c == '\n') {
+                Pos++;
+                Line_has_token = false;
+                return a_line_end((const char *)s, 1);
+            }
         }
 
         int best = -1;

@@ -12,6 +12,7 @@
 #ifndef MIDIASMLEX_H
 #define MIDIASMLEX_H
 
+#include <cstddef>
 #include <cstdio>
 
 extern FILE *yyin;    // notation input; null at the first call: standard input
@@ -32,6 +33,18 @@ void unlex_eol();
 // Line of the token just returned, for reports: a line end belongs to the
 // line it ends, the end of the input to the last line.
 int token_line();
+
+// Code of the keyword spelled by the `len` characters at text (any case),
+// or -1 when they spell none.
+int keyword_code(const char *text, size_t len);
+
+// For a reader of whole lines: when a record can start here (normal state,
+// no token of the line read yet, no line end to give again), the rest of the
+// line, the line feed included if it has one, and its length; else null.
+// The line stays unread until line_taken(), which consumes it whole as if
+// its tokens and its line end had been read.
+const char *line_ahead(size_t *len);
+void line_taken();
 
 // Starts scanning `f` afresh (standard input when null): the normal state,
 // line 1, an empty input buffer. The first yylex() does this on its own; a
