@@ -131,20 +131,20 @@ int Wholefile = 0;
 
 // The signature found by tick last and the ticks it holds for, so that the
 // tree is searched again only when a time leaves them; any new signature
-// forgets it.
+// forgets it. The same for the signature found by measure last.
 static struct {
     bool valid;
     long lo, hi;  // lo <= t < hi
     bool to_end;  // the last signature: every tick from lo
     int m0, measure, beat;
     long t0;
-} Ticks_held;
+} Ticks_held, Measures_held; // the same by measure numbers
 
 void timebase_init(int clicks)
 {
     Timesigs.clear();
     Root = -1;
-    Ticks_held.valid = false;
+    Ticks_held.valid = Measures_held.valid = false;
     Clicks = clicks;
     Beat = clicks;
     Measure = 4;
@@ -335,7 +335,7 @@ static void wholefile_bars(int x)
 
 void wholefile_timesig(long t, int nn, int dd)
 {
-    Ticks_held.valid = false;
+    Ticks_held.valid = Measures_held.valid = false;
     wholefile_start();
     int beat = (int)((long long)Clicks * 4 / denom_of_exponent(dd));
     int x = wholefile_find(t, 0);
@@ -364,7 +364,7 @@ static void wholefile_use(int x, unsigned long m0)
 
 // Uses the last signature whose tick (by_measure = 0) or whose measure
 // number (by_measure = 1) is at or before v; before the first one, the first.
-static void wholefile_at(long v, int by_measure)
+static int wholefile_at(long v, int by_measure, unsigned long *m0_found)
 {
     wholefile_start();
     int found = -1;
@@ -387,6 +387,8 @@ static void wholefile_at(long v, int by_measure)
             found = Timesigs[(size_t)found].left;
     }
     wholefile_use(found, found_m0);
+    *m0_found = found_m0;
+    return found;
 }
 
 void wholefile_at_tick(long t)
@@ -399,7 +401,8 @@ void wholefile_at_tick(long t)
         Beat = Ticks_held.beat;
         return;
     }
-    wholefile_at(t, 0);
+    unsigned long m0;
+    wholefile_at(t, 0, &m0);
     int next = wholefile_find(T0, 1);
     Ticks_held.valid = true;
     Ticks_held.lo = T0;
@@ -411,4 +414,28 @@ void wholefile_at_tick(long t)
     Ticks_held.beat = Beat;
 }
 
-void wholefile_at_measure(long m) { wholefile_at(m, 1); }
+void wholefile_at_measure(long m)
+{
+    if (Fast_paths && Measures_held.valid && m >= Measures_held.lo &&
+        (Measures_held.to_end || m < Measures_held.hi)) {
+        M0 = Measures_held.m0;
+        T0 = Measures_held.t0;
+        Measure = Measures_held.measure;
+        Beat = Measures_held.beat;
+        return;
+    }
+    unsigned long m0;
+    int x = wholefile_at(m, 1, &m0);
+    unsigned long bars = Timesigs[(size_t)x].bars;
+    // Kept only when the file's bars all count in a long (so that measure
+    // numbers compare in order) and the signature was found by its measure
+    // (before the first one, any measure finds the first).
+    Measures_held.valid = sum_of(Root) <= (unsigned long)LONG_MAX && (long)m0 <= m;
+    Measures_held.lo = (long)m0;
+    Measures_held.to_end = wholefile_find(T0, 1) < 0;
+    Measures_held.hi = (long)(m0 + bars);
+    Measures_held.m0 = M0;
+    Measures_held.t0 = T0;
+    Measures_held.measure = Measure;
+    Measures_held.beat = Beat;
+}
