@@ -310,34 +310,42 @@ static struct {
 } Mbt;
 
 // ticks_to_mbt() for the time of the event in hand. A later time under the
-// same time base (with a positive beat and measure, less than a beat on)
+// same time base (with a positive beat and measure, a few beats on at most)
 // moves on from the last time stamp; anything else is computed afresh.
-static int mbt_of(long t, long *m, long *b, long *k)
+const int STEP_BEATS = 8;
+// The time stamp computed afresh; the stepping starts from it.
+static int mbt_anew(long t, long long d)
+{
+    if (!ticks_to_mbt(t, &Mbt.m, &Mbt.b, &Mbt.k))
+        return 0;
+    // Stepping is exact where the divisions are: a non-negative offset, a
+    // positive beat and measure.
+    Mbt.valid = Beat > 0 && Measure > 0 && d >= 0;
+    Mbt.d = d;
+    Mbt.t0 = T0;
+    Mbt.m0 = M0;
+    Mbt.beat = Beat;
+    Mbt.measure = Measure;
+    return 1;
+}
+
+static inline int mbt_of(long t, long *m, long *b, long *k)
 {
     long long d = (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)T0);
     if (Fast_paths && Mbt.valid && Mbt.t0 == T0 && Mbt.m0 == M0 && Mbt.beat == Beat && Mbt.measure == Measure &&
-        d >= Mbt.d && d - Mbt.d < Beat) {
-        long nk = Mbt.k + (long)(d - Mbt.d);
-        if (nk >= Beat) {
+        d >= Mbt.d && d - Mbt.d < STEP_BEATS * (long long)Beat) {
+        long long nk = Mbt.k + (d - Mbt.d);
+        while (nk >= Beat) {
             nk -= Beat;
             if (++Mbt.b >= Measure) {
                 Mbt.b = 0;
                 Mbt.m = (long)((unsigned long)Mbt.m + 1);
             }
         }
-        Mbt.k = nk;
+        Mbt.k = (long)nk;
         Mbt.d = d;
-    } else {
-        if (!ticks_to_mbt(t, &Mbt.m, &Mbt.b, &Mbt.k))
-            return 0;
-        // Stepping is exact where the divisions are: a non-negative offset,
-        // a positive beat and measure.
-        Mbt.valid = Beat > 0 && Measure > 0 && d >= 0;
-        Mbt.d = d;
-        Mbt.t0 = T0;
-        Mbt.m0 = M0;
-        Mbt.beat = Beat;
-        Mbt.measure = Measure;
+    } else if (!mbt_anew(t, d)) {
+        return 0;
     }
     *m = Mbt.m;
     *b = Mbt.b;

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The printer's fast paths (block input, compiled line formats, stepped
+// measure:beat:tick, the remembered signature) against its general paths:
+// every file of the corpus folder, and damaged copies of each, printed under
+// every option set both ways must give the same text and the same reader
+// error. Skipped when no corpus folder is set.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "midifile.h"
+#include "mididis.h"
+#include "notation.h"
+#include "outbuf.h"
+#include "run.h"
+
+namespace {
+
+std::jmp_buf Fail;
+std::string Failure; // the reader's error message, when it stopped
+
+void failed(const char *msg)
+{
+    Failure = msg;
+    std::longjmp(Fail, 1);
+}
+
+const std::string *Bytes;
+size_t Pos;
+int bytegetc() { return Pos < Bytes->size() ? (unsigned char)(*Bytes)[Pos++] : -1; }
+
+struct Options {
+    const char *name;
+    bool verbose;
+    int fold, notes, times, wholefile, utf8, nomerge;
+};
+
+const Options Sets[] = {
+    {"plain", false, 0, 0, 0, 0, 0, 1},  {"-t", false, 0, 0, 1, 0, 0, 1},
+    {"-t -g", false, 0, 0, 1, 1, 0, 1},  {"-n -v", true, 0, 1, 0, 0, 0, 1},
+    {"-u", false, 0, 0, 0, 0, 1, 1},     {"-F80", false, 80, 0, 0, 0, 0, 1},
+    {"-m -t -n", false, 0, 1, 1, 0, 0, 0}, {"-v -t -g -f30", true, 30, 0, 1, 1, 0, 1},
+};
+
+// The text (and error) of `file` under `o`, by the fast or the general paths.
+std::string print(const std::string &file, const Options &o, bool fast)
+{
+    static const char *const shortset[7] = {Onmsg, Offmsg, PoPrmsg, Parmsg, Pbmsg, PrChmsg, ChPrmsg};
+    Onmsg = shortset[0], Offmsg = shortset[1], PoPrmsg = shortset[2], Parmsg = shortset[3];
+    Pbmsg = shortset[4], PrChmsg = shortset[5], ChPrmsg = shortset[6];
+    if (o.verbose)
+        verbose_formats();
+    fold = o.fold;
+    notes = o.notes;
+    times = o.times;
+    Wholefile = o.wholefile;
+    utf8 = o.utf8;
+    Mf_nomerge = o.nomerge;
+    TrksToDo = 1;
+    TrkNr = 0;
+    timebase_init(96);
+    initfuncs();
+    Mf_error = failed;
+    Fast_paths = fast;
+    Failure.clear();
+
+    FILE *text = std::tmpfile();
+    std::fflush(stdout);
+    int saved = dup(fileno(stdout));
+    dup2(fileno(text), fileno(stdout));
+    FILE *in = nullptr;
+    if (fast) {
+        in = fmemopen(const_cast<char *>(file.data()), file.size(), "rb");
+        Mf_getc = mf_streamgetc;
+        Mf_instream = in;
+    } else {
+        Bytes = &file;
+        Pos = 0;
+        Mf_getc = bytegetc;
+    }
+    if (setjmp(Fail) == 0)
+        mfread();
+    outflush();
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    if (in != nullptr)
+        std::fclose(in);
+    Mf_instream = nullptr;
+    Fast_paths = 1;
+
+    std::string out;
+    std::rewind(text);
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, text)) > 0;)
+        out.append(buf, n);
+    std::fclose(text);
+    return out + "\n[error: " + Failure + "]";
+}
+
+// A format above 2 ends the process in the printer: such files are left out.
+bool printable(const std::string &f)
+{
+    return !(f.size() >= 10 && f.compare(0, 4, "MThd") == 0 && (((unsigned char)f[8] << 8) | (unsigned char)f[9]) > 2);
+}
+
+std::vector<std::string> corpus_files()
+{
+    std::vector<std::string> files;
+    const char *dir = MIDI_CORPUS_DIR;
+    DIR *d = dir[0] != '\0' ? opendir(dir) : nullptr;
+    if (d == nullptr)
+        return files;
+    for (dirent *e; (e = readdir(d)) != nullptr;) {
+        std::string p = std::string(dir) + "/" + e->d_name;
+        struct stat st;
+        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files.push_back(p);
+    }
+    closedir(d);
+    return files;
+}
+
+// Damaged copies: bytes changed at spread-out places (status bytes, data
+// bytes, lengths, time signatures), and the file cut short.
+std::vector<std::string> mutants(const std::string &f)
+{
+    std::vector<std::string> m;
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 6 && f.size() > 30; i++) {
+        std::string c = f;
+        for (int k = 0; k < 4; k++) {
+            size_t at = 22 + next() % (c.size() - 22);
+            static const unsigned char odd[] = {0x00, 0x7F, 0x80, 0xFF, 0x58, 0xF0, 0xF7, 0x90, 0x2F};
+            c[at] = (char)(i % 2 ? odd[next() % sizeof odd] : (unsigned char)next());
+        }
+        m.push_back(c);
+    }
+    if (f.size() > 40)
+        m.push_back(f.substr(0, f.size() / 2));
+    return m;
+}
+
+TEST(FastPaths, CorpusAndDamagedCopiesPrintTheSameText)
+{
+    std::vector<std::string> files = corpus_files();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus folder (MIDI_CORPUS_DIR)";
+    int compared = 0;
+    for (const std::string &path : files) {
+        std::string file = slurp(path);
+        std::vector<std::string> inputs = mutants(file);
+        inputs.insert(inputs.begin(), file);
+        for (size_t i = 0; i < inputs.size(); i++) {
+            if (!printable(inputs[i]))
+                continue;
+            for (const Options &o : Sets) {
+                std::string fast = print(inputs[i], o, true), general = print(inputs[i], o, false);
+                ASSERT_EQ(fast, general) << path << (i ? " damaged copy " + std::to_string(i) : "")
+                                         << " with " << o.name;
+                compared++;
+            }
+        }
+    }
+    std::printf("%d texts compared\n", compared);
+}
+
+// Time signatures met out of tick order (a later track's before an earlier
+// one's), odd ones among them, and times far apart: the remembered signature
+// and the stepped time stamps against the general paths.
+TEST(FastPaths, SignaturesOutOfOrderPrintTheSameText)
+{
+    auto varlen = [](unsigned long v) {
+        std::string b(1, (char)(v & 0x7F));
+        while (v >>= 7)
+            b.insert(b.begin(), (char)(0x80 | (v & 0x7F)));
+        return b;
+    };
+    auto track = [](const std::string &body) {
+        std::string b = body + std::string("\x00\xff\x2f\x00", 4);
+        size_t n = b.size();
+        return std::string("MTrk") + (char)(n >> 24) + (char)(n >> 16) + (char)(n >> 8) + (char)n + b;
+    };
+    std::string first, second;
+    static const unsigned char sigs[][2] = {{3, 2}, {5, 3}, {0, 2}, {7, 0}, {0x90, 2}, {4, 40}, {1, 1}};
+    for (int i = 0; i < 60; i++) {
+        const unsigned char *sg = sigs[i % 7];
+        std::string sig = std::string("\xff\x58\x04", 3) + (char)sg[0] + (char)sg[1] + "\x18\x08";
+        first += varlen(i == 0 ? 5000 : 37 * (i % 5)) + sig + varlen(i * 13 % 700) + "\x90\x3c\x40";
+        second += varlen(i % 3 ? 11 : 400) + sig + varlen(i * 29 % 1000) + std::string("\x80\x3c\x00", 3);
+    }
+    std::string file = std::string("MThd\0\0\0\6\0\1\0\2\0\x60", 14) + track(first) + track(second);
+    for (const Options &o : Sets)
+        EXPECT_EQ(print(file, o, true), print(file, o, false)) << o.name;
+}
+
+} // namespace
