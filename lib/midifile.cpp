@@ -503,6 +503,27 @@ static void out_bytes(const unsigned char *b, size_t n)
             mferror("error writing");
 }
 
+void mf_flush_held()
+{
+    if (!Fast_track || !Holding)
+        return;
+    Fast_track = Holding = false;
+    // Without holding, a file would have the track so far with a length of
+    // 0 still in its head; a pipe would have nothing of it.
+    size_t from = Spilled ? 0 : TRACK_HEAD;
+    if (!Spilled) {
+        if (!Can_seek || std::ftell(Track_fp) < 0)
+            return;
+        std::memcpy(Held, "MTrk\0\0\0\0", TRACK_HEAD);
+        from = 0;
+    }
+    if (Heldlen > from)
+        (void)std::fwrite(Held + from, 1, Heldlen - from, Mf_outstream);
+    Heldlen = 0;
+}
+
+static void flush_held_at_exit() { mf_flush_held(); }
+
 static void spill()
 {
     if (!Spilled && Can_seek) {
@@ -638,6 +659,9 @@ void mf_w_header_chunk(int format, int ntracks, int division)
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 {
     if (Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
+        static bool registered = false;
+        if (!registered) // a run that ends inside a track keeps what it wrote
+            registered = std::atexit(flush_held_at_exit) == 0;
         Fast_track = Holding = true;
         Spilled = false;
         Track_fp = fp;

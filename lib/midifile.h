@@ -75,6 +75,11 @@ void midifile();
 // written with one call (the same bytes).
 extern FILE *Mf_outstream;
 int mf_streamputc(unsigned char c);
+// Writes what the track in hand holds as the byte-wise writer would have
+// left it (on a stream that can seek: the track so far, its length 0; on a
+// pipe: nothing). Runs at exit; a harness that stops a run by other means
+// calls it.
+void mf_flush_held();
 
 // Writer. All bytes go through Mf_putc; `fp` is used only to tell and seek.
 // When it cannot seek (a pipe) or appends whatever the position (O_APPEND),

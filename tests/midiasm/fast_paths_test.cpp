@@ -69,6 +69,7 @@ std::string translate_text(const std::string &text, bool running, bool wholefile
         translate();
     } catch (const Quit &q) {
         status = q.status;
+        mf_flush_held(); // as the exit would
     }
     std::string err = testing::internal::GetCapturedStderr();
     std::fflush(out);
@@ -188,6 +189,17 @@ TEST(FastPaths, ChangedLinesTranslateTheSame)
     expect_same("MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n10 Off ch=1 n=60 v=0", "no last line feed");
     expect_same("MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\nTrkEnd", "no line feed after TrkEnd");
     expect_same("MFile 0 2 96\nMTrk\n0 On ch=1 n=60 v=64\n", "ends in a track");
+}
+
+// A run that stops inside a track leaves a file written so far as the
+// byte-wise writer leaves it: the track's events after a head of length 0.
+TEST(FastPaths, RunEndingInsideATrackKeepsItsEvents)
+{
+    const std::string in = scratch("", ".txt");
+    spit(in, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta Text \"abc\\");
+    Result r = capture(std::string("'") + MIDIASM_EXE + "' " + in, scratch("", "")); // to a file
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\0\0\x90\x3c\x40", 26));
 }
 
 // A track of more than a megabyte goes to a file as it grows, its length

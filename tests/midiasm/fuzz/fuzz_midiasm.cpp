@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             translate();
         } catch (const Quit &q) {
             status[fast] = q.status;
+            mf_flush_held(); // as the exit would
         }
         reports[fast] = Errors - before;
         std::fflush(Out);
