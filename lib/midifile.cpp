@@ -2,12 +2,15 @@
 // Standard MIDI File reader and writer for the two converter programs.
 //
 // The reader pulls the file one byte at a time through Mf_getc (so it works on
-// pipes; a block hook makes it ask for blocks instead) and reports every chunk and event through the hook table; the writer
-// emits every byte through Mf_putc and seeks back once per track chunk to fill
-// in its length; on a stream that cannot seek (a pipe, a terminal) or that
-// appends whatever the position (O_APPEND), it holds each track's bytes in
-// memory until the length is known, so both give the same bytes. All state is process-wide, one file at a time; every fatal
-// condition ends the process through mferror().
+// pipes; a block hook makes it ask for blocks instead) and reports every chunk
+// and event through the hook table; the writer emits every byte through
+// Mf_putc and seeks back once per track chunk to fill in its length; on a
+// stream that cannot seek (a pipe, a terminal) or that appends whatever the
+// position (O_APPEND), it holds each track's bytes in memory until the length
+// is known, so both give the same bytes. With the library's own stream writer
+// every track is held and written with one call. All state is process-wide,
+// one file at a time; every fatal condition ends the process through
+// mferror().
 #include "midifile.h"
 
 #include <fcntl.h>
@@ -503,6 +506,21 @@ static void out_bytes(const unsigned char *b, size_t n)
             mferror("error writing");
 }
 
+// A stream written at its position: it tells where it is, and is not one
+// that appends whatever the position (O_APPEND, as after >>).
+static bool seekable(FILE *fp)
+{
+#ifdef F_GETFL
+    int flags = fcntl(fileno(fp), F_GETFL);
+    bool appending = flags >= 0 && (flags & O_APPEND) != 0;
+#else
+    // No descriptor flags to ask (a Windows build of a module that only
+    // reads): seeking is trusted.
+    bool appending = false;
+#endif
+    return std::ftell(fp) >= 0 && !appending;
+}
+
 void mf_flush_held()
 {
     if (!Fast_track || !Holding)
@@ -512,7 +530,7 @@ void mf_flush_held()
     // 0 still in its head; a pipe would have nothing of it.
     size_t from = Spilled ? 0 : TRACK_HEAD;
     if (!Spilled) {
-        if (!Can_seek || std::ftell(Track_fp) < 0)
+        if (!Can_seek || !seekable(Track_fp))
             return;
         std::memcpy(Held, "MTrk\0\0\0\0", TRACK_HEAD);
         from = 0;
@@ -527,7 +545,7 @@ static void flush_held_at_exit() { mf_flush_held(); }
 static void spill()
 {
     if (!Spilled && Can_seek) {
-        long pos = std::ftell(Track_fp);
+        long pos = seekable(Track_fp) ? std::ftell(Track_fp) : -1;
         if (pos < 0) {
             Can_seek = false;
             return;
@@ -702,15 +720,7 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
     long place_marker = std::ftell(fp);
     // Cannot seek, or every write goes to the end whatever the seek (>>,
     // O_APPEND): hold the events instead.
-#ifdef F_GETFL
-    int flags = fcntl(fileno(fp), F_GETFL);
-    bool appending = flags >= 0 && (flags & O_APPEND) != 0;
-#else
-    // No descriptor flags to ask (a Windows build of a module that only
-    // reads): seeking is trusted.
-    bool appending = false;
-#endif
-    Holding = place_marker < 0 || appending;
+    Holding = !seekable(fp);
     Heldlen = 0;
     if (!Holding) {
         w_tag("MTrk");

@@ -45,9 +45,15 @@ std::string read_all(FILE *f)
 
 // The file, reports and end of translating `text`, by the fast or the
 // general paths.
-std::string translate_text(const std::string &text, bool running, bool wholefile, bool fast)
+std::string translate_text(const std::string &text, bool running, bool wholefile, bool fast,
+                           const char *append_to = nullptr)
 {
-    FILE *in = std::tmpfile(), *out = std::tmpfile();
+    FILE *in = std::tmpfile();
+    FILE *out = append_to != nullptr ? std::fopen(append_to, "w+b") : std::tmpfile();
+    if (append_to != nullptr) { // written as after >>: at the end whatever the position
+        std::fclose(out);
+        out = std::fopen(append_to, "a+b");
+    }
     std::fwrite(text.data(), 1, text.size(), in);
     std::fflush(in);
     std::rewind(in);
@@ -203,7 +209,8 @@ TEST(FastPaths, RunEndingInsideATrackKeepsItsEvents)
 }
 
 // A track of more than a megabyte goes to a file as it grows, its length
-// filled in at the end; the next track is held again.
+// filled in at the end; the next track is held again. A file that appends
+// whatever the position gets it held whole.
 TEST(FastPaths, LongTrackTranslatesTheSame)
 {
     std::string t = "MFile 1 2 96\nMTrk\n";
@@ -213,6 +220,9 @@ TEST(FastPaths, LongTrackTranslatesTheSame)
     std::string fast = translate_text(t, false, false, true);
     EXPECT_GT(fast.size(), (size_t)1200000);
     EXPECT_EQ(fast, translate_text(t, false, false, false));
+    const std::string appended = scratch("", ".mid");
+    EXPECT_EQ(translate_text(t, false, false, true, appended.c_str()), fast);
+    EXPECT_EQ(translate_text(t, false, false, false, appended.c_str()), fast);
 }
 
 } // namespace
