@@ -28,6 +28,8 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from make_big_midi import varlen  # noqa: E402
 CHANNEL_WORDS = ("On", "Off", "PoPr", "Par", "Pb", "PrCh", "ChPr")
 
 
@@ -90,15 +92,6 @@ def alternate(label, cmds, rounds, ref=1, floor=None, target=None, floor_target=
             me, floor, mark(fm, floor_target) if floor_target else "%.3f" % fm,
             min(times[me]) / min(times[floor])))
     return times
-
-
-def varlen(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
 
 
 def write_many_tracks(path, ntracks=30000, nevents=16):

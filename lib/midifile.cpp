@@ -644,19 +644,9 @@ void write16bit(int data)
 
 void WriteVarLen(unsigned long value)
 {
-    unsigned long buffer = value & 0x7f;
-    while ((value >>= 7) > 0) {
-        buffer <<= 8;
-        buffer |= 0x80;
-        buffer += (value & 0x7f);
-    }
-    for (;;) {
-        eputc((unsigned char)(buffer & 0xff));
-        if (buffer & 0x80)
-            buffer >>= 8;
-        else
-            return;
-    }
+    unsigned char b[8];
+    for (unsigned char *p = b, *e = varlen_to(b, value); p < e; p++)
+        eputc(*p);
 }
 
 static void w_tag(const char *tag)

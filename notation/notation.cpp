@@ -132,13 +132,14 @@ int Wholefile = 0;
 // The signature found by tick last and the ticks it holds for, so that the
 // tree is searched again only when a time leaves them; any new signature
 // forgets it. The same for the signature found by measure last.
-static struct {
+struct Held_signature {
     bool valid;
     long lo, hi;  // lo <= t < hi
     bool to_end;  // the last signature: every tick from lo
     int m0, measure, beat;
     long t0;
-} Ticks_held, Measures_held; // the same by measure numbers
+};
+static Held_signature Ticks_held, Measures_held; // the same by measure numbers
 
 void timebase_init(int clicks)
 {
@@ -391,16 +392,31 @@ static int wholefile_at(long v, int by_measure, unsigned long *m0_found)
     return found;
 }
 
+// Uses the signature held in h when v lies in its range; false otherwise.
+static bool use_held(const Held_signature &h, long v)
+{
+    if (!Fast_paths || !h.valid || v < h.lo || (!h.to_end && v >= h.hi))
+        return false;
+    M0 = h.m0;
+    T0 = h.t0;
+    Measure = h.measure;
+    Beat = h.beat;
+    return true;
+}
+
+// Keeps the signature now in use in h.
+static void hold_signature(Held_signature &h)
+{
+    h.m0 = M0;
+    h.t0 = T0;
+    h.measure = Measure;
+    h.beat = Beat;
+}
+
 void wholefile_at_tick(long t)
 {
-    if (Fast_paths && Ticks_held.valid && t >= Ticks_held.lo &&
-        (Ticks_held.to_end || t < Ticks_held.hi)) {
-        M0 = Ticks_held.m0;
-        T0 = Ticks_held.t0;
-        Measure = Ticks_held.measure;
-        Beat = Ticks_held.beat;
+    if (use_held(Ticks_held, t))
         return;
-    }
     unsigned long m0;
     wholefile_at(t, 0, &m0);
     int next = wholefile_find(T0, 1);
@@ -408,22 +424,13 @@ void wholefile_at_tick(long t)
     Ticks_held.lo = T0;
     Ticks_held.to_end = next < 0;
     Ticks_held.hi = next < 0 ? 0 : Timesigs[(size_t)next].tick;
-    Ticks_held.m0 = M0;
-    Ticks_held.t0 = T0;
-    Ticks_held.measure = Measure;
-    Ticks_held.beat = Beat;
+    hold_signature(Ticks_held);
 }
 
 void wholefile_at_measure(long m)
 {
-    if (Fast_paths && Measures_held.valid && m >= Measures_held.lo &&
-        (Measures_held.to_end || m < Measures_held.hi)) {
-        M0 = Measures_held.m0;
-        T0 = Measures_held.t0;
-        Measure = Measures_held.measure;
-        Beat = Measures_held.beat;
+    if (use_held(Measures_held, m))
         return;
-    }
     unsigned long m0;
     int x = wholefile_at(m, 1, &m0);
     unsigned long bars = Timesigs[(size_t)x].bars;
@@ -434,8 +441,5 @@ void wholefile_at_measure(long m)
     Measures_held.lo = (long)m0;
     Measures_held.to_end = wholefile_find(T0, 1) < 0;
     Measures_held.hi = (long)(m0 + bars);
-    Measures_held.m0 = M0;
-    Measures_held.t0 = T0;
-    Measures_held.measure = Measure;
-    Measures_held.beat = Beat;
+    hold_signature(Measures_held);
 }

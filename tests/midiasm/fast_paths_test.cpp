@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "midiasm.h"
@@ -101,28 +99,12 @@ void expect_same(const std::string &text, const std::string &what, int only_whol
         }
 }
 
-std::vector<std::string> corpus_files()
-{
-    std::vector<std::string> files;
-    const char *dir = MIDI_CORPUS_DIR;
-    DIR *d = dir[0] != '\0' ? opendir(dir) : nullptr;
-    if (d == nullptr)
-        return files;
-    for (dirent *e; (e = readdir(d)) != nullptr;) {
-        std::string p = std::string(dir) + "/" + e->d_name;
-        struct stat st;
-        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            files.push_back(p);
-    }
-    closedir(d);
-    return files;
-}
 
 const char *const Option_sets[] = {"", "-t", "-t -g", "-n -v", "-u", "-F80", "-m", "-v -t -n"};
 
 TEST(FastPaths, CorpusTextsTranslateTheSame)
 {
-    std::vector<std::string> files = corpus_files();
+    std::vector<std::string> files = files_in(MIDI_CORPUS_DIR);
     if (files.empty())
         GTEST_SKIP() << "no corpus folder (MIDI_CORPUS_DIR)";
     const std::string base = scratch("", "");

@@ -8,9 +8,7 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -110,22 +108,6 @@ bool printable(const std::string &f)
     return !(f.size() >= 10 && f.compare(0, 4, "MThd") == 0 && (((unsigned char)f[8] << 8) | (unsigned char)f[9]) > 2);
 }
 
-std::vector<std::string> corpus_files()
-{
-    std::vector<std::string> files;
-    const char *dir = MIDI_CORPUS_DIR;
-    DIR *d = dir[0] != '\0' ? opendir(dir) : nullptr;
-    if (d == nullptr)
-        return files;
-    for (dirent *e; (e = readdir(d)) != nullptr;) {
-        std::string p = std::string(dir) + "/" + e->d_name;
-        struct stat st;
-        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            files.push_back(p);
-    }
-    closedir(d);
-    return files;
-}
 
 // Damaged copies: bytes changed at spread-out places (status bytes, data
 // bytes, lengths, time signatures), and the file cut short.
@@ -150,7 +132,7 @@ std::vector<std::string> mutants(const std::string &f)
 
 TEST(FastPaths, CorpusAndDamagedCopiesPrintTheSameText)
 {
-    std::vector<std::string> files = corpus_files();
+    std::vector<std::string> files = files_in(MIDI_CORPUS_DIR);
     if (files.empty())
         GTEST_SKIP() << "no corpus folder (MIDI_CORPUS_DIR)";
     int compared = 0;

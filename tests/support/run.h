@@ -2,12 +2,14 @@
 // Running a program under test: a fresh scratch folder for each test, files
 // in and out, and a shell command with its standard output and error
 // captured. A program killed by a signal has the status the shell gives it:
-// 128 plus the signal number.
+// 128 plus the signal number. The files of a folder.
 #ifndef RUN_H
 #define RUN_H
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string slurp(const std::string &path)
 {
@@ -105,6 +108,23 @@ inline Result capture(const std::string &cmd, const std::string &base)
     const std::string o = base + ".out", e = base + ".err";
     int rc = std::system((cmd + " >" + o + " 2>" + e).c_str());
     return {slurp(o), slurp(e), shell_status(rc)};
+}
+
+// Every regular file directly in `dir` (none when dir is empty or absent).
+inline std::vector<std::string> files_in(const char *dir)
+{
+    std::vector<std::string> files;
+    DIR *d = dir[0] != '\0' ? opendir(dir) : nullptr;
+    if (d == nullptr)
+        return files;
+    for (dirent *e; (e = readdir(d)) != nullptr;) {
+        std::string p = std::string(dir) + "/" + e->d_name;
+        struct stat st;
+        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files.push_back(p);
+    }
+    closedir(d);
+    return files;
 }
 
 #endif
