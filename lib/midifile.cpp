@@ -580,6 +580,14 @@ static void held_room(size_t n)
 
 static void hold_bytes(const unsigned char *b, size_t n)
 {
+    if (Fast_track && n > HOLD_MAX) { // a long data field goes out as it is
+        spill();
+        if (Spilled) {
+            out_bytes(b, n);
+            Mf_numbyteswritten += (long)n;
+            return;
+        }
+    }
     held_room(n);
     std::memcpy(Held + Heldlen, b, n);
     Heldlen += n;

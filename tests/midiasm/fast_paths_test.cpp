@@ -191,8 +191,9 @@ TEST(FastPaths, RunEndingInsideATrackKeepsItsEvents)
 }
 
 // A track of more than a megabyte goes to a file as it grows, its length
-// filled in at the end; the next track is held again. A file that appends
-// whatever the position gets it held whole.
+// filled in at the end; the next track is held again; so does a data field
+// of more than a megabyte. A file that appends whatever the position gets
+// them held whole.
 TEST(FastPaths, LongTrackTranslatesTheSame)
 {
     std::string t = "MFile 1 2 96\nMTrk\n";
@@ -205,6 +206,15 @@ TEST(FastPaths, LongTrackTranslatesTheSame)
     const std::string appended = scratch("", ".mid");
     EXPECT_EQ(translate_text(t, false, false, true, appended.c_str()), fast);
     EXPECT_EQ(translate_text(t, false, false, false, appended.c_str()), fast);
+
+    // One data field longer than what a track holds, after a short event.
+    std::string x = "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n1 SysEx f0";
+    for (long i = 0; i < 1200000; i++)
+        x += " 2a";
+    x += " f7\n2 Off ch=1 n=60 v=0\nTrkEnd\n";
+    fast = translate_text(x, false, false, true);
+    EXPECT_EQ(fast, translate_text(x, false, false, false));
+    EXPECT_EQ(translate_text(x, false, false, true, appended.c_str()), fast);
 }
 
 } // namespace
