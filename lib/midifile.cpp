@@ -589,7 +589,12 @@ static void hold_bytes(const unsigned char *b, size_t n)
         }
     }
     held_room(n);
-    std::memcpy(Held + Heldlen, b, n);
+    if (n <= 16) { // an event's few bytes: no call
+        for (size_t i = 0; i < n; i++)
+            Held[Heldlen + i] = b[i];
+    } else {
+        std::memcpy(Held + Heldlen, b, n);
+    }
     Heldlen += n;
     Mf_numbyteswritten += (long)n;
     if (Fast_track && Heldlen >= HOLD_MAX)

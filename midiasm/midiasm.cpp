@@ -716,12 +716,17 @@ static inline bool field_value(const char *&p, const char *e, int code, long hi,
     if (!blanks(p, e))
         return false;
     bool found = false;
-    for (const Spelling *f = Field_spellings[code - CH]; f->name != nullptr; f++)
-        if ((size_t)(e - p) > f->len && std::memcmp(p, f->name, f->len) == 0) {
+    for (const Spelling *f = Field_spellings[code - CH]; f->name != nullptr && !found; f++) {
+        if ((size_t)(e - p) <= f->len)
+            continue;
+        size_t i = 0;
+        while (i < f->len && p[i] == f->name[i]) // a few bytes: no call
+            i++;
+        if (i == f->len) {
             p += f->len;
             found = true;
-            break;
         }
+    }
     if (!found && word(p, e, true) != code)
         return false;
     return number(p, e, v) && *v <= hi;
