@@ -690,9 +690,9 @@ const char *line_ahead(size_t *len)
     if (!Started || !Bom_checked || Eol_again || do_hex || State != NORMAL || Line_has_token)
         return nullptr;
     put_back_held();
+    eol_seen = 0; // a report while the line is read or in hand belongs to it
     if (Pos == Eol)
         next_line();
-    eol_seen = 0; // a report while the line is in hand belongs to it
     *len = Eol - Pos;
     return Inbuf.data() + Pos;
 }

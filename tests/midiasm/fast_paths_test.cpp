@@ -179,15 +179,20 @@ TEST(FastPaths, ChangedLinesTranslateTheSame)
     expect_same("MFile 0 2 96\nMTrk\n0 On ch=1 n=60 v=64\n", "ends in a track");
 }
 
-// A run that stops inside a track leaves a file written so far as the
-// byte-wise writer leaves it: the track's events after a head of length 0.
+// A run that stops inside a track (here for want of memory) leaves a file
+// written so far as the byte-wise writer leaves it: the track's events after
+// a head of length 0.
 TEST(FastPaths, RunEndingInsideATrackKeepsItsEvents)
 {
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
     const std::string in = scratch("", ".txt");
-    spit(in, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta Text \"abc\\");
-    Result r = capture(std::string("'") + MIDIASM_EXE + "' " + in, scratch("", "")); // to a file
+    spit(in, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n0 Meta Text \"" + std::string(24 << 20, 'a') + "\"\n");
+    Result r = capture(std::string("ulimit -v 40000; '") + MIDIASM_EXE + "' " + in, scratch("", "")); // to a file
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\0\0\x90\x3c\x40", 26));
+#endif
 }
 
 // A track of more than a megabyte goes to a file as it grows, its length

@@ -2,8 +2,8 @@
 // The printer's fast paths (block input, compiled line formats, stepped
 // measure:beat:tick, the remembered signature) against its general paths:
 // every file of the corpus folder, and damaged copies of each, printed under
-// every option set both ways must give the same text and the same reader
-// error. Skipped when no corpus folder is set.
+// every option set both ways must give the same text and the same reports
+// (their byte offsets too). Skipped when no corpus folder is set.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -21,17 +21,14 @@
 namespace {
 
 std::jmp_buf Fail;
-std::string Failure; // the reader's error message, when it stopped
 
+// The reader's fatal errors: reported as the program reports them, then the
+// run stops here instead of ending the process.
 void failed(const char *msg)
 {
-    Failure = msg;
+    error(msg);
     std::longjmp(Fail, 1);
 }
-
-const std::string *Bytes;
-size_t Pos;
-int bytegetc() { return Pos < Bytes->size() ? (unsigned char)(*Bytes)[Pos++] : -1; }
 
 struct Options {
     const char *name;
@@ -46,7 +43,18 @@ const Options Sets[] = {
     {"-m -t -n", false, 0, 1, 1, 0, 0, 0}, {"-v -t -g -f30", true, 30, 0, 1, 1, 0, 1},
 };
 
-// The text (and error) of `file` under `o`, by the fast or the general paths.
+std::string read_back(FILE *f)
+{
+    std::string s;
+    std::rewind(f);
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        s.append(buf, n);
+    return s;
+}
+
+// The text and the reports of `file` under `o`, by the fast or the general
+// paths.
 std::string print(const std::string &file, const Options &o, bool fast)
 {
     static const char *const shortset[7] = {Onmsg, Offmsg, PoPrmsg, Parmsg, Pbmsg, PrChmsg, ChPrmsg};
@@ -66,40 +74,37 @@ std::string print(const std::string &file, const Options &o, bool fast)
     initfuncs();
     Mf_error = failed;
     Fast_paths = fast;
-    Failure.clear();
+    Strict = 0;
 
-    FILE *text = std::tmpfile();
+    // The program's own readers of F, by blocks or by bytes.
+    F = fmemopen(const_cast<char *>(file.data()), file.size(), "rb");
+    Input_name = "in.mid";
+    Mf_getc = filegetc;
+    Mf_getblock = fast ? fileblock : nullptr;
+    FILE *text = std::tmpfile(), *err = std::tmpfile();
     std::fflush(stdout);
-    int saved = dup(fileno(stdout));
+    std::fflush(stderr);
+    int saved_out = dup(fileno(stdout)), saved_err = dup(fileno(stderr));
     dup2(fileno(text), fileno(stdout));
-    FILE *in = nullptr;
-    if (fast) {
-        in = fmemopen(const_cast<char *>(file.data()), file.size(), "rb");
-        Mf_getc = mf_streamgetc;
-        Mf_instream = in;
-    } else {
-        Bytes = &file;
-        Pos = 0;
-        Mf_getc = bytegetc;
-    }
+    dup2(fileno(err), fileno(stderr));
     if (setjmp(Fail) == 0)
         mfread();
     outflush();
     std::fflush(stdout);
-    dup2(saved, fileno(stdout));
-    close(saved);
-    if (in != nullptr)
-        std::fclose(in);
-    Mf_instream = nullptr;
+    std::fflush(stderr);
+    dup2(saved_out, fileno(stdout));
+    dup2(saved_err, fileno(stderr));
+    close(saved_out);
+    close(saved_err);
+    std::fclose(F);
+    F = nullptr;
+    Mf_getblock = nullptr;
     Fast_paths = 1;
 
-    std::string out;
-    std::rewind(text);
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, text)) > 0;)
-        out.append(buf, n);
+    std::string out = read_back(text) + "\n[reports]\n" + read_back(err);
     std::fclose(text);
-    return out + "\n[error: " + Failure + "]";
+    std::fclose(err);
+    return out;
 }
 
 // A format above 2 ends the process in the printer: such files are left out.
