@@ -692,7 +692,7 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
         Mf_numbyteswritten = 0;
         laststat = 0;
         (*wtrack)(which_track);
-        if (laststat != 0xff || lastmeta != 0x2f) {
+        if (laststat != 0xff || lastmeta != 0x2f || lastmetalen != 0) {
             static const unsigned char eot[4] = {0, 0xff, 0x2f, 0};
             hold_bytes(eot, 4);
         }
@@ -828,6 +828,7 @@ int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char 
         *p++ = type;
         laststat = 0xff;
         lastmeta = type;
+        lastmetalen = size;
         p = varlen_to(p, size);
         hold_bytes(b, (size_t)(p - b));
         if (size > 0)

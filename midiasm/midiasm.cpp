@@ -798,6 +798,7 @@ static bool fast_line(long *prev)
         return false;
     long t = first;
     if (mbt) {
+        Mbt_seen = true;
         if (Wholefile) // sets the time base alone: the token path would do the same
             wholefile_at_measure(first);
         t = mbt_to_ticks(first, beat, tick);
@@ -808,7 +809,8 @@ static bool fast_line(long *prev)
     *prev = t;
     bytes[0] = (unsigned char)a;
     bytes[1] = (unsigned char)b;
-    mf_w_midi_event(delta, (unsigned)tok, (unsigned)(c - 1), bytes, (unsigned long)count);
+    if (!Discarding)
+        mf_w_midi_event(delta, (unsigned)tok, (unsigned)(c - 1), bytes, (unsigned long)count);
     line_taken();
     return true;
 }

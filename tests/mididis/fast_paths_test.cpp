@@ -69,6 +69,7 @@ std::string print(const std::string &file, const Options &o, bool fast)
     utf8 = o.utf8;
     Mf_nomerge = o.nomerge;
     TrksToDo = 1;
+    Trks = -1;
     TrkNr = 0;
     timebase_init(96);
     initfuncs();
