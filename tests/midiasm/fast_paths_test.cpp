@@ -31,16 +31,6 @@ void writer_failed(const char *msg)
     throw Quit{1};
 }
 
-std::string read_all(FILE *f)
-{
-    std::string s;
-    std::rewind(f);
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        s.append(buf, n);
-    return s;
-}
-
 // The file, reports and end of translating `text`, by the fast or the
 // general paths.
 std::string translate_text(const std::string &text, bool running, bool wholefile, bool fast,
@@ -77,7 +67,7 @@ std::string translate_text(const std::string &text, bool running, bool wholefile
     }
     std::string err = testing::internal::GetCapturedStderr();
     std::fflush(out);
-    std::string bytes = read_all(out);
+    std::string bytes = read_stream(out);
     std::fclose(in);
     std::fclose(out);
     Fast_paths = 1;

@@ -43,16 +43,6 @@ const Options Sets[] = {
     {"-m -t -n", false, 0, 1, 1, 0, 0, 0}, {"-v -t -g -f30", true, 30, 0, 1, 1, 0, 1},
 };
 
-std::string read_back(FILE *f)
-{
-    std::string s;
-    std::rewind(f);
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        s.append(buf, n);
-    return s;
-}
-
 // The text and the reports of `file` under `o`, by the fast or the general
 // paths.
 std::string print(const std::string &file, const Options &o, bool fast)
@@ -102,7 +92,7 @@ std::string print(const std::string &file, const Options &o, bool fast)
     Mf_getblock = nullptr;
     Fast_paths = 1;
 
-    std::string out = read_back(text) + "\n[reports]\n" + read_back(err);
+    std::string out = read_stream(text) + "\n[reports]\n" + read_stream(err);
     std::fclose(text);
     std::fclose(err);
     return out;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,17 @@ inline Result capture(const std::string &cmd, const std::string &base)
     const std::string o = base + ".out", e = base + ".err";
     int rc = std::system((cmd + " >" + o + " 2>" + e).c_str());
     return {slurp(o), slurp(e), shell_status(rc)};
+}
+
+// Everything `f` holds, from its start.
+inline std::string read_stream(FILE *f)
+{
+    std::string s;
+    std::rewind(f);
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        s.append(buf, n);
+    return s;
 }
 
 // Every regular file directly in `dir` (none when dir is empty or absent).
