@@ -635,7 +635,7 @@ static bool unprintable(int count, int c1, int c2)
 
 static void mynon(int chan, int key, int vel)
 {
-    if (unprintable(2, key, vel) || chanline(On_compiled, Onmsg, "dsd", chan, key, vel))
+    if (unprintable(2, key, vel) || chanline(On_compiled, Chanmsg[Onmsg], "dsd", chan, key, vel))
         return;
     prtime();
     outf(Chanmsg[Onmsg], chan + 1, mknote(key), vel);
@@ -643,7 +643,7 @@ static void mynon(int chan, int key, int vel)
 
 static void mynoff(int chan, int key, int vel)
 {
-    if (unprintable(2, key, vel) || chanline(Off_compiled, Offmsg, "dsd", chan, key, vel))
+    if (unprintable(2, key, vel) || chanline(Off_compiled, Chanmsg[Offmsg], "dsd", chan, key, vel))
         return;
     prtime();
     outf(Chanmsg[Offmsg], chan + 1, mknote(key), vel);
@@ -651,7 +651,7 @@ static void mynoff(int chan, int key, int vel)
 
 static void mypressure(int chan, int key, int pressure)
 {
-    if (unprintable(2, key, pressure) || chanline(PoPr_compiled, PoPrmsg, "dsd", chan, key, pressure))
+    if (unprintable(2, key, pressure) || chanline(PoPr_compiled, Chanmsg[PoPrmsg], "dsd", chan, key, pressure))
         return;
     prtime();
     outf(Chanmsg[PoPrmsg], chan + 1, mknote(key), pressure);
@@ -659,7 +659,7 @@ static void mypressure(int chan, int key, int pressure)
 
 static void myparameter(int chan, int control, int value)
 {
-    if (unprintable(2, control, value) || chanline(Par_compiled, Parmsg, "ddd", chan, control, value))
+    if (unprintable(2, control, value) || chanline(Par_compiled, Chanmsg[Parmsg], "ddd", chan, control, value))
         return;
     prtime();
     outf(Chanmsg[Parmsg], chan + 1, control, value);
@@ -667,7 +667,7 @@ static void myparameter(int chan, int control, int value)
 
 static void mypitchbend(int chan, int lsb, int msb)
 {
-    if (unprintable(2, lsb, msb) || chanline(Pb_compiled, Pbmsg, "dd", chan, msb * 128 + lsb, 0))
+    if (unprintable(2, lsb, msb) || chanline(Pb_compiled, Chanmsg[Pbmsg], "dd", chan, msb * 128 + lsb, 0))
         return;
     prtime();
     outf(Chanmsg[Pbmsg], chan + 1, msb * 128 + lsb);
@@ -675,7 +675,7 @@ static void mypitchbend(int chan, int lsb, int msb)
 
 static void myprogram(int chan, int program)
 {
-    if (unprintable(1, program, 0) || chanline(PrCh_compiled, PrChmsg, "dd", chan, program, 0))
+    if (unprintable(1, program, 0) || chanline(PrCh_compiled, Chanmsg[PrChmsg], "dd", chan, program, 0))
         return;
     prtime();
     outf(Chanmsg[PrChmsg], chan + 1, program);
@@ -683,7 +683,7 @@ static void myprogram(int chan, int program)
 
 static void mychanpressure(int chan, int pressure)
 {
-    if (unprintable(1, pressure, 0) || chanline(ChPr_compiled, ChPrmsg, "dd", chan, pressure, 0))
+    if (unprintable(1, pressure, 0) || chanline(ChPr_compiled, Chanmsg[ChPrmsg], "dd", chan, pressure, 0))
         return;
     prtime();
     outf(Chanmsg[ChPrmsg], chan + 1, pressure);

@@ -30,6 +30,8 @@ void failed(const char *msg)
     std::longjmp(Fail, 1);
 }
 
+void quit_here(int) { std::longjmp(Fail, 1); }
+
 struct Options {
     const char *name;
     bool verbose;
@@ -47,11 +49,7 @@ const Options Sets[] = {
 // paths.
 std::string print(const std::string &file, const Options &o, bool fast)
 {
-    static const char *const shortset[7] = {Onmsg, Offmsg, PoPrmsg, Parmsg, Pbmsg, PrChmsg, ChPrmsg};
-    Onmsg = shortset[0], Offmsg = shortset[1], PoPrmsg = shortset[2], Parmsg = shortset[3];
-    Pbmsg = shortset[4], PrChmsg = shortset[5], ChPrmsg = shortset[6];
-    if (o.verbose)
-        verbose_formats();
+    verbose_formats(o.verbose);
     fold = o.fold;
     notes = o.notes;
     times = o.times;
@@ -64,6 +62,7 @@ std::string print(const std::string &file, const Options &o, bool fast)
     timebase_init(96);
     initfuncs();
     Mf_error = failed;
+    Quit_hook = quit_here;
     Fast_paths = fast;
     Strict = 0;
 
