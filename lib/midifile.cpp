@@ -488,9 +488,10 @@ static FILE *Track_fp = nullptr;
 static const size_t HOLD_MAX = 1 << 20;
 static const size_t TRACK_HEAD = 8; // "MTrk" and the length, in front of a held track
 
+// Only the few bytes outside held tracks come here: plain putc will do.
 int mf_streamputc(unsigned char c)
 {
-    return putc_unlocked(c, Mf_outstream) == EOF ? -1 : c;
+    return std::putc(c, Mf_outstream) == EOF ? -1 : c;
 }
 
 // Bytes to the output: one write for the stream writer, else byte by byte.
