@@ -355,32 +355,46 @@ static inline int mbt_of(long t, long *m, long *b, long *k)
 
 static Compiled Mbt_compiled;
 
-// The time stamp of the event in hand at p (room for 128 bytes); returns
-// the end.
-static inline char *puttime(char *p)
+// The time stamp's text up to its tick ("m:b:"), written again only when
+// the measure or the beat changes; a longer one is not kept.
+const int STAMP_HEAD_MAX = 48;
+static struct {
+    bool valid;
+    long m, b;
+    int len;
+    char text[STAMP_HEAD_MAX + 16]; // room for the fixed-size moves
+} Stamp_head;
+
+static inline char *putstamp(char *p, const Compiled &f, long m, long b, long k)
 {
-    long m, b, k;
-    if (times) {
-        if (Wholefile)
-            wholefile_at_tick(Mf_currtime);
-        // A time base with a zero beat or measure has no measure form:
-        // absolute ticks are printed instead.
-        if (mbt_of(Mf_currtime, &m, &b, &k)) {
-            const Compiled &f = compiled(Mbt_compiled, Mbt_format, "lll");
-            if (!Fast_paths || !f.fast) {
-                outdone(p);
-                outf(Mbt_format, m, b, k);
-                return outroom(128);
-            }
-            p = putrun(p, f.run[0]);
-            p = putnum(p, m);
-            p = putrun(p, f.run[1]);
-            p = putnum(p, b);
-            p = putrun(p, f.run[2]);
-            p = putnum(p, k);
+    if (!Stamp_head.valid || Stamp_head.m != m || Stamp_head.b != b) {
+        char buf[128];
+        char *e = putrun(buf, f.run[0]);
+        e = putnum(e, m);
+        e = putrun(e, f.run[1]);
+        e = putnum(e, b);
+        e = putrun(e, f.run[2]);
+        int len = (int)(e - buf);
+        Stamp_head.valid = len <= STAMP_HEAD_MAX;
+        if (!Stamp_head.valid) {
+            std::memcpy(p, buf, (size_t)len);
+            p = putnum(p + len, k);
             return putrun(p, f.run[3]);
         }
+        std::memcpy(Stamp_head.text, buf, sizeof Stamp_head.text);
+        Stamp_head.m = m;
+        Stamp_head.b = b;
+        Stamp_head.len = len;
     }
+    std::memcpy(p, Stamp_head.text, sizeof Stamp_head.text);
+    p += Stamp_head.len;
+    p = putnum(p, k);
+    return putrun(p, f.run[3]);
+}
+
+// The time stamp in absolute ticks at p (room for 128 bytes); returns the end.
+static inline char *puttick(char *p)
+{
     if (!Fast_paths) {
         outdone(p);
         outf("%ld ", Mf_currtime);
@@ -390,6 +404,33 @@ static inline char *puttime(char *p)
     *p++ = ' ';
     return p;
 }
+
+// The same in measure form, or in ticks when the time base has none (a zero
+// beat or measure). Out of line, so that the line printers stay small for
+// the default stamp.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+static char *
+putmbt(char *p)
+{
+    long m, b, k;
+    if (Wholefile)
+        wholefile_at_tick(Mf_currtime);
+    if (!mbt_of(Mf_currtime, &m, &b, &k))
+        return puttick(p);
+    const Compiled &f = compiled(Mbt_compiled, Mbt_format, "lll");
+    if (!Fast_paths || !f.fast) {
+        outdone(p);
+        outf(Mbt_format, m, b, k);
+        return outroom(128);
+    }
+    return putstamp(p, f, m, b, k);
+}
+
+// The time stamp of the event in hand at p (room for 128 bytes); returns
+// the end.
+static inline char *puttime(char *p) { return times ? putmbt(p) : puttick(p); }
 
 static void prtime() { outdone(puttime(outroom(128))); }
 

@@ -132,14 +132,8 @@ int Wholefile = 0;
 // The signature found by tick last and the ticks it holds for, so that the
 // tree is searched again only when a time leaves them; any new signature
 // forgets it. The same for the signature found by measure last.
-struct Held_signature {
-    bool valid;
-    long lo, hi;  // lo <= t < hi
-    bool to_end;  // the last signature: every tick from lo
-    int m0, measure, beat;
-    long t0;
-};
-static Held_signature Ticks_held, Measures_held; // the same by measure numbers
+Held_signature Ticks_held;
+static Held_signature Measures_held; // the same by measure numbers
 
 void timebase_init(int clicks)
 {
@@ -413,10 +407,8 @@ static void hold_signature(Held_signature &h)
     h.beat = Beat;
 }
 
-void wholefile_at_tick(long t)
+void wholefile_search_tick(long t)
 {
-    if (use_held(Ticks_held, t))
-        return;
     unsigned long m0;
     wholefile_at(t, 0, &m0);
     int next = wholefile_find(T0, 1);

@@ -137,7 +137,34 @@ extern int Wholefile;
 void wholefile_timesig(long t, int nn, int dd);
 // Sets M0, T0, Measure and Beat to the signature that holds at tick t
 // (before the first one: the first).
-void wholefile_at_tick(long t);
+inline void wholefile_at_tick(long t);
+// The same, searching the signatures when t is not in Ticks_held's range.
+void wholefile_search_tick(long t);
+
+// A signature found and the times it holds for (ticks, or measure numbers).
+struct Held_signature {
+    bool valid;
+    long lo, hi; // lo <= t < hi
+    bool to_end; // the last signature: every time from lo
+    int m0, measure, beat;
+    long t0;
+};
+// The one wholefile_at_tick() found last. Checked here, inline, since a
+// printer asks for every event and a time mostly stays in the same range.
+extern Held_signature Ticks_held;
+
+inline void wholefile_at_tick(long t)
+{
+    const Held_signature &h = Ticks_held;
+    if (Fast_paths && h.valid && t >= h.lo && (t < h.hi || h.to_end)) {
+        M0 = h.m0;
+        T0 = h.t0;
+        Measure = h.measure;
+        Beat = h.beat;
+        return;
+    }
+    wholefile_search_tick(t);
+}
 // Sets them to the signature that holds in measure m.
 void wholefile_at_measure(long m);
 
