@@ -17,12 +17,9 @@ set(MEX_PACKAGE_NAME midikit)
 set(MEX_PACKAGE_FILE ${CMAKE_BINARY_DIR}/mex/${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz
     CACHE INTERNAL "Octave package archive of the extension modules")
 set(MEX_PACKAGE_DATE 2026-12-22)
-# The MIDI reader's files, which midi_notes includes from ../lib.
-set(MEX_LIB_FILES ${PROJECT_SOURCE_DIR}/lib/midifile.cpp ${PROJECT_SOURCE_DIR}/lib/midifile.h
-    ${PROJECT_SOURCE_DIR}/lib/tempomap.h)
 
-install(FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+set(MEX_DEMO_FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m)
+install(FILES ${MEX_DEMO_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # functions/NAME.m: functions written in Octave's language over the modules,
 # each with its help, self-tests and demo; installed and packed beside them.
@@ -65,15 +62,14 @@ if(MEX_OCTAVE)
             -DSOURCE_DIR=${MEX_SOURCE_DIR} -DHELP_DIR=${MEX_HELP_DIR}
             -DTEMPLATE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/package
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-            "-DDEMO=${PROJECT_SOURCE_DIR}/examples/chroma_demo.m;${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m"
+            "-DDEMO=${MEX_DEMO_FILES}"
             -DWORK=${CMAKE_BINARY_DIR}/mex/package -DOUT=${MEX_PACKAGE_FILE}
             "-DCXXFLAGS=${MEX_CXXFLAGS}" "-DLIB_FILES=${MEX_LIB_FILES}"
             "-DFUNCTION_FILES=${MEX_FUNCTION_FILES}" "-DFUNCTION_PRIVATE=${MEX_FUNCTION_PRIVATE}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
     DEPENDS ${_mex_help} ${_mex_source_files} ${_mex_headers} ${_mex_package_files}
             ${MEX_SOURCE_DIR}/modules.txt ${MEX_SOURCE_DIR}/modules.cmake
-            ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m
-            ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
+            ${PROJECT_SOURCE_DIR}/LICENSE ${MEX_DEMO_FILES}
             ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${MEX_LIB_FILES} ${MEX_FUNCTION_FILES} ${MEX_FUNCTION_PRIVATE}
     COMMENT "Making the Octave package ${MEX_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz"
     VERBATIM)

@@ -69,7 +69,7 @@
 % first = N(N(:,1) < 5, :);
 % classes = mod (first(:,4), 12);
 % @end example
-% @seealso{midi_chromagram, midi_picture}
+% @seealso{audio_chromagram, chroma_picture}
 % @end deftypefn
 
 % SPDX-License-Identifier: MIT
