@@ -11,7 +11,9 @@
 % @code{chroma_kernel}: without the mask, the leakage and noise bins that
 % nearly every bin of real audio is pull the tuning estimate away.
 %
-% The constants live here only, so that they can be tuned in one place.
+% The functions over the kernels take the mask from here; @code{chroma_demo},
+% which runs with the compiled modules alone, and the README write the same
+% line out.
 % @seealso{audio_chromagram, chroma_kernel}
 % @end deftypefn
 
