@@ -65,6 +65,12 @@ static void watch_exits()
     }
 }
 
+static std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 // The file a name stands for, following symbolic links, also one that names
 // nothing yet (its target is what gets written); false with errno set on a
 // loop or a name too long.
@@ -88,17 +94,8 @@ static bool follow_links(const char *name, std::string *path)
             return false;
         }
         std::string link(to, (size_t)n);
-        size_t slash = path->rfind('/');
-        if (link[0] != '/' && slash != std::string::npos)
-            link = path->substr(0, slash + 1) + link;
-        *path = link;
+        *path = link[0] == '/' ? link : folder_of(*path) + link;
     }
-}
-
-static std::string folder_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 // Makes the temporary file for `target` (whose status is *st when

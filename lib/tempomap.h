@@ -59,6 +59,16 @@ inline void tempomap_add(tempo_map &m, tm_u64 tick, tm_u64 tempo)
     m.changes.push_back(tempo_change{tick, tempo, (tm_u64)m.changes.size()});
 }
 
+// Moves the time *whole + *part/den on by d ticks at `tempo` microseconds
+// per quarter; *part stays below den.
+inline void tempomap_step(tm_u64 den, tm_u64 d, tm_u64 tempo, tm_u64 *whole, tm_u64 *part)
+{
+    *whole += d / den * tempo;
+    *part += d % den * tempo; // below 2^16 * 2^24 before the carry
+    *whole += *part / den;
+    *part %= den;
+}
+
 inline void tempomap_finish(tempo_map &m)
 {
     std::vector<tempo_change> &c = m.changes;
@@ -79,11 +89,7 @@ inline void tempomap_finish(tempo_map &m)
         return;
     tm_u64 tick = 0, tempo = 500000, whole = 0, part = 0;
     for (size_t i = 0; i < c.size(); i++) {
-        tm_u64 d = c[i].tick - tick;
-        whole += d / m.den * tempo;
-        part += d % m.den * tempo; // below 2^16 * 2^24 before the carry
-        whole += part / m.den;
-        part %= m.den;
+        tempomap_step(m.den, c[i].tick - tick, tempo, &whole, &part);
         m.whole[i] = whole;
         m.part[i] = part;
         tick = c[i].tick;
@@ -117,11 +123,9 @@ inline void tempomap_time(const tempo_map &m, tm_u64 tick, tm_u64 *whole, tm_u64
         w = m.whole[i - 1];
         p = m.part[i - 1];
     }
-    tm_u64 d = tick - from;
-    w += d / m.den * tempo;
-    p += d % m.den * tempo;
-    *whole = w + p / m.den;
-    *part = p % m.den;
+    tempomap_step(m.den, tick - from, tempo, &w, &p);
+    *whole = w;
+    *part = p;
 }
 
 // The time of `tick` in microseconds, rounded to the nearest (a half up).

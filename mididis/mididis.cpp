@@ -466,13 +466,7 @@ static Compiled On_compiled, Off_compiled, PoPr_compiled, Par_compiled, Pb_compi
 static char *mknote(int key)
 {
     static char buf[24]; // a note name and any int
-    char *p = buf;
-    if (notes && key >= 0) {
-        for (const char *name = Notes[key % 12]; *name != '\0';)
-            *p++ = *name++;
-        key /= 12;
-    }
-    *putnum(p, key) = '\0';
+    *putkey(buf, key) = '\0';
     return buf;
 }
 

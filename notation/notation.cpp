@@ -386,18 +386,6 @@ static int wholefile_at(long v, int by_measure, unsigned long *m0_found)
     return found;
 }
 
-// Uses the signature held in h when v lies in its range; false otherwise.
-static bool use_held(const Held_signature &h, long v)
-{
-    if (!Fast_paths || !h.valid || v < h.lo || (!h.to_end && v >= h.hi))
-        return false;
-    M0 = h.m0;
-    T0 = h.t0;
-    Measure = h.measure;
-    Beat = h.beat;
-    return true;
-}
-
 // Keeps the signature now in use in h.
 static void hold_signature(Held_signature &h)
 {
@@ -421,7 +409,7 @@ void wholefile_search_tick(long t)
 
 void wholefile_at_measure(long m)
 {
-    if (use_held(Measures_held, m))
+    if (held_signature_use(Measures_held, m))
         return;
     unsigned long m0;
     int x = wholefile_at(m, 1, &m0);

@@ -153,17 +153,22 @@ struct Held_signature {
 // printer asks for every event and a time mostly stays in the same range.
 extern Held_signature Ticks_held;
 
+// Uses the signature held in h when v lies in its range; false otherwise.
+inline bool held_signature_use(const Held_signature &h, long v)
+{
+    if (!Fast_paths || !h.valid || v < h.lo || (!h.to_end && v >= h.hi))
+        return false;
+    M0 = h.m0;
+    T0 = h.t0;
+    Measure = h.measure;
+    Beat = h.beat;
+    return true;
+}
+
 inline void wholefile_at_tick(long t)
 {
-    const Held_signature &h = Ticks_held;
-    if (Fast_paths && h.valid && t >= h.lo && (t < h.hi || h.to_end)) {
-        M0 = h.m0;
-        T0 = h.t0;
-        Measure = h.measure;
-        Beat = h.beat;
-        return;
-    }
-    wholefile_search_tick(t);
+    if (!held_signature_use(Ticks_held, t))
+        wholefile_search_tick(t);
 }
 // Sets them to the signature that holds in measure m.
 void wholefile_at_measure(long m);
