@@ -720,7 +720,6 @@ void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
         return;
     }
 
-
     long place_marker = std::ftell(fp);
     // Cannot seek, or every write goes to the end whatever the seek (>>,
     // O_APPEND): hold the events instead.

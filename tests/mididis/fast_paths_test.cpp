@@ -103,7 +103,6 @@ bool printable(const std::string &f)
     return !(f.size() >= 10 && f.compare(0, 4, "MThd") == 0 && (((unsigned char)f[8] << 8) | (unsigned char)f[9]) > 2);
 }
 
-
 // Damaged copies: bytes changed at spread-out places (status bytes, data
 // bytes, lengths, time signatures), and the file cut short.
 std::vector<std::string> mutants(const std::string &f)
