@@ -111,15 +111,25 @@ static const char *spelling(int code)
     return "?";
 }
 
-// The field name and the value text of the field in hand, for reports; the
-// value cut to a readable length.
+// The field name of the field in hand, for reports. It is a keyword's
+// letters and its '=': nothing to escape, only to cut to the buffer.
 static char Field_name[16];
-static char Value_text[64];
 
-static void keep_value()
+static void keep_field_name()
 {
-    std::snprintf(Value_text, sizeof Value_text, "%s", shown(yytext, yyleng));
+    size_t n = (size_t)yyleng < sizeof Field_name - 1 ? (size_t)yyleng : sizeof Field_name - 1;
+    std::memcpy(Field_name, yytext, n);
+    Field_name[n] = '\0';
 }
+
+// The value of the field in hand is the token in hand up to the next
+// yylex(), which comes only after any report on it: its text is made only
+// for a report. After getint() found no number it shows as nothing.
+static bool Value_missing = false;
+
+static void keep_value() { Value_missing = false; }
+
+static const char *value_text() { return Value_missing ? "" : shown(yytext, yyleng); }
 
 // What a report on a missing number found instead.
 static const char *found_instead(int tok)
@@ -157,7 +167,7 @@ static long getint_failed(const char *what, int tok)
     if (tok == EOL)
         unlex_eol();
     yyval = 0;
-    Value_text[0] = '\0';
+    Value_missing = true;
     return 0;
 }
 
@@ -191,7 +201,7 @@ static long field(int code)
 {
     if (yylex() != code)
         expected(spelling(code));
-    std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
+    keep_field_name();
     if (yylex() != INT) {
         char what[40];
         std::snprintf(what, sizeof what, "number after %s", Field_name);
@@ -218,7 +228,7 @@ static long in_range(long v, long lo, long hi, const char *msg)
         return v;
     long w = v < lo ? lo : hi;
     char found[128];
-    std::snprintf(found, sizeof found, "%s%s, %ld written", Field_name, Value_text, w);
+    std::snprintf(found, sizeof found, "%s%s, %ld written", Field_name, value_text(), w);
     report(msg, found, nullptr, 0, nullptr);
     return w;
 }
@@ -231,7 +241,7 @@ static void checknote()
     int tok = yylex();
     if (tok != NOTE)
         expected(spelling(NOTE));
-    std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
+    keep_field_name();
     tok = yylex();
     if (tok == INT)
         v = yyval;
@@ -271,7 +281,7 @@ static void get16val()
     int tok = yylex();
     Field_name[0] = '\0';
     if (tok == VAL) {
-        std::snprintf(Field_name, sizeof Field_name, "%s", shown(yytext, yyleng));
+        keep_field_name();
         tok = yylex();
     }
     if (tok != INT)
@@ -580,14 +590,14 @@ static void event(long first, long *prev)
         int e = pow2_exponent(yytext);
         if (e > 127) {
             char found[100];
-            std::snprintf(found, sizeof found, "found %s, 2^127 written", Value_text);
+            std::snprintf(found, sizeof found, "found %s, 2^127 written", value_text());
             report("TimeSig denominator must not be above 2^127", found, nullptr, 0, nullptr);
             e = 127;
         } else if (e < 0) {
             e = denom_exponent(d);
             if (d != (1L << e)) {
                 char found[100];
-                std::snprintf(found, sizeof found, "denominator %s, %ld written", Value_text,
+                std::snprintf(found, sizeof found, "denominator %s, %ld written", value_text(),
                               denom_of_exponent(e));
                 report("Illegal TimeSig", found, nullptr, 0, nullptr);
             }
@@ -614,7 +624,7 @@ static void event(long first, long *prev)
         long k = getint("Keysig");
         if (k < -7 || k > 7) {
             char found[80];
-            std::snprintf(found, sizeof found, "found %s", Value_text);
+            std::snprintf(found, sizeof found, "found %s", value_text());
             report("Key Sig must be between -7 and 7", found, nullptr, 0, nullptr);
         }
         tok = yylex();
@@ -734,11 +744,6 @@ static inline bool field_value(const char *&p, const char *e, int code, long hi,
 
 static bool fast_line(long *prev)
 {
-    static bool spellings_made = false;
-    if (!spellings_made) {
-        init_field_spellings();
-        spellings_made = true;
-    }
     size_t n;
     const char *p = line_ahead(&n);
     if (p == nullptr || n < 2 || p[n - 1] != '\n' || !(*p >= '0' && *p <= '9'))
@@ -913,6 +918,7 @@ static bool header_faults(int line, long format, long ntrks, long clicks, long f
 
 void translate()
 {
+    init_field_spellings(); // for fast_line(), once per run rather than per line
     err_cont = 0;
     Blocks = 0;
     Input_ended = Mtrk_read = Discarding = false;
@@ -934,8 +940,9 @@ void translate()
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", ntrks, "MFile #tracks");
         ntrks = ntrks < 0 ? 0 : 65535;
-        std::snprintf(Value_text, sizeof Value_text, "%ld written", ntrks);
-        report(msg, Value_text, nullptr, 0, nullptr);
+        char found[32];
+        std::snprintf(found, sizeof found, "%ld written", ntrks);
+        report(msg, found, nullptr, 0, nullptr);
     }
     int reported = Errors;
     long clicks = getint("MFile Clicks"), frames = 0, ticks = 0;
