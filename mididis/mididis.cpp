@@ -298,98 +298,77 @@ static inline char *putkey(char *p, int key)
 
 /* ------------------------------------------------------------ printer */
 
-// Measure:beat:tick of the time stamp printed last and its offset from the
-// origin, to step from it to the next one by subtraction while the time
-// base stays the same.
+// A measure-form stamp is written in three fixed-size moves: the measure's
+// text with the runs around it, rewritten when the measure changes, then
+// the beat and the tick from tables of their digits with the run after
+// each. Writing the digits afresh would branch on their count, which
+// changes from one stamp to the next.
+const int STAMP_TABLE = 1024;
+struct Stamp_piece {
+    char text[7];
+    unsigned char len;
+};
+static Stamp_piece Beat_text[STAMP_TABLE], Tick_text[STAMP_TABLE];
+const int MEASURE_TEXT_MAX = 32;
+
+// The last measure-form stamp, to step from it to the next one while the
+// time base stays: most events are less than a beat apart, and stepping
+// by subtraction gives what ticks_to_mbt() would, without its divisions.
 static struct {
-    bool valid;
-    long long d; // offset from T0, as ticks_to_mbt() reckons it
-    long m, b, k;
+    bool valid; // the fields below hold, and the tables cover beat and measure
+    long lo;    // absolute tick where the stamp's beat begins
+    long m, b;
     long t0;
     int m0, beat, measure;
+    int len; // of the measure's text
+    char text[MEASURE_TEXT_MAX];
 } Mbt;
-
-// ticks_to_mbt() for the time of the event in hand. A later time under the
-// same time base (with a positive beat and measure, a few beats on at most)
-// moves on from the last time stamp; anything else is computed afresh.
-const int STEP_BEATS = 8;
-// The time stamp computed afresh; the stepping starts from it.
-static int mbt_anew(long t, long long d)
-{
-    if (!ticks_to_mbt(t, &Mbt.m, &Mbt.b, &Mbt.k))
-        return 0;
-    // Stepping is exact where the divisions are: a non-negative offset, a
-    // positive beat and measure.
-    Mbt.valid = Beat > 0 && Measure > 0 && d >= 0;
-    Mbt.d = d;
-    Mbt.t0 = T0;
-    Mbt.m0 = M0;
-    Mbt.beat = Beat;
-    Mbt.measure = Measure;
-    return 1;
-}
-
-static inline int mbt_of(long t, long *m, long *b, long *k)
-{
-    long long d = (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)T0);
-    if (Fast_paths && Mbt.valid && Mbt.t0 == T0 && Mbt.m0 == M0 && Mbt.beat == Beat && Mbt.measure == Measure &&
-        d >= Mbt.d && d - Mbt.d < STEP_BEATS * (long long)Beat) {
-        long long nk = Mbt.k + (d - Mbt.d);
-        while (nk >= Beat) {
-            nk -= Beat;
-            if (++Mbt.b >= Measure) {
-                Mbt.b = 0;
-                Mbt.m = (long)((unsigned long)Mbt.m + 1);
-            }
-        }
-        Mbt.k = (long)nk;
-        Mbt.d = d;
-    } else if (!mbt_anew(t, d)) {
-        return 0;
-    }
-    *m = Mbt.m;
-    *b = Mbt.b;
-    *k = Mbt.k;
-    return 1;
-}
 
 static Compiled Mbt_compiled;
 
-// The time stamp's text up to its tick ("m:b:"), written again only when
-// the measure or the beat changes; a longer one is not kept.
-const int STAMP_HEAD_MAX = 48;
-static struct {
-    bool valid;
-    long m, b;
-    int len;
-    char text[STAMP_HEAD_MAX + 16]; // room for the fixed-size moves
-} Stamp_head;
-
-static inline char *putstamp(char *p, const Compiled &f, long m, long b, long k)
+static void stamp_piece(Stamp_piece &s, long v, const Run &after)
 {
-    if (!Stamp_head.valid || Stamp_head.m != m || Stamp_head.b != b) {
-        char buf[128];
-        char *e = putrun(buf, f.run[0]);
-        e = putnum(e, m);
-        e = putrun(e, f.run[1]);
-        e = putnum(e, b);
-        e = putrun(e, f.run[2]);
-        int len = (int)(e - buf);
-        Stamp_head.valid = len <= STAMP_HEAD_MAX;
-        if (!Stamp_head.valid) {
-            std::memcpy(p, buf, (size_t)len);
-            p = putnum(p + len, k);
-            return putrun(p, f.run[3]);
-        }
-        std::memcpy(Stamp_head.text, buf, sizeof Stamp_head.text);
-        Stamp_head.m = m;
-        Stamp_head.b = b;
-        Stamp_head.len = len;
+    char buf[32];
+    char *e = putrun(putnum(buf, v), after);
+    std::memcpy(s.text, buf, sizeof s.text);
+    s.len = (unsigned char)(e - buf);
+}
+
+// Compiles the stamp's format; false when its runs are too long for the
+// tables (four digits and a run of three fill a piece).
+static bool stamp_tables()
+{
+    const Compiled &f = Mbt_compiled;
+    compile(Mbt_compiled, Mbt_format, "lll");
+    if (!f.fast || f.run[2].len > 3 || f.run[3].len > 3)
+        return false;
+    for (int v = 0; v < STAMP_TABLE; v++) {
+        stamp_piece(Beat_text[v], v, f.run[2]);
+        stamp_piece(Tick_text[v], v, f.run[3]);
     }
-    std::memcpy(p, Stamp_head.text, sizeof Stamp_head.text);
-    p += Stamp_head.len;
-    p = putnum(p, k);
-    return putrun(p, f.run[3]);
+    return true;
+}
+
+// The measure's text; false when it is too long to be kept.
+static bool measure_text(long m)
+{
+    const Compiled &f = Mbt_compiled;
+    char buf[3 * RUN_MAX + 24];
+    char *e = putrun(putnum(putrun(buf, f.run[0]), m), f.run[1]);
+    Mbt.m = m;
+    Mbt.len = (int)(e - buf);
+    std::memcpy(Mbt.text, buf, MEASURE_TEXT_MAX);
+    return Mbt.len <= MEASURE_TEXT_MAX;
+}
+
+static inline char *putpieces(char *p, long b, long k)
+{
+    std::memcpy(p, Mbt.text, MEASURE_TEXT_MAX);
+    p += Mbt.len;
+    std::memcpy(p, &Beat_text[b], sizeof(Stamp_piece));
+    p += Beat_text[b].len;
+    std::memcpy(p, &Tick_text[k], sizeof(Stamp_piece));
+    return p + Tick_text[k].len;
 }
 
 // The time stamp in absolute ticks at p (room for 128 bytes); returns the end.
@@ -406,26 +385,74 @@ static inline char *puttick(char *p)
 }
 
 // The same in measure form, or in ticks when the time base has none (a zero
-// beat or measure). Out of line, so that the line printers stay small for
-// the default stamp.
+// beat or measure): every case but a step of less than two beats under the
+// same time base, out of line.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 static char *
-putmbt(char *p)
+putmbt_anew(char *p)
 {
+    static int tables = -1; // built: 1; runs too long: 0
+    long t = Mf_currtime;
     long m, b, k;
-    if (Wholefile)
-        wholefile_at_tick(Mf_currtime);
-    if (!mbt_of(Mf_currtime, &m, &b, &k))
+    if (!ticks_to_mbt(t, &m, &b, &k))
         return puttick(p);
-    const Compiled &f = compiled(Mbt_compiled, Mbt_format, "lll");
+    if (tables < 0)
+        tables = stamp_tables();
+    const Compiled &f = Mbt_compiled;
     if (!Fast_paths || !f.fast) {
+        Mbt.valid = false;
         outdone(p);
         outf(Mbt_format, m, b, k);
         return outroom(128);
     }
-    return putstamp(p, f, m, b, k);
+    long long d = (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)T0);
+    // Stepping is exact where the divisions are: a non-negative offset, a
+    // positive beat and measure; the tables must hold every beat and tick.
+    Mbt.valid = tables && d >= 0 && Beat > 0 && Measure > 0 && Beat <= STAMP_TABLE && Measure <= STAMP_TABLE &&
+                ((Mbt.valid && m == Mbt.m) || measure_text(m));
+    if (!Mbt.valid) {
+        p = putrun(p, f.run[0]);
+        p = putnum(p, m);
+        p = putrun(p, f.run[1]);
+        p = putnum(p, b);
+        p = putrun(p, f.run[2]);
+        p = putnum(p, k);
+        return putrun(p, f.run[3]);
+    }
+    Mbt.lo = t - k;
+    Mbt.b = b;
+    Mbt.t0 = T0;
+    Mbt.m0 = M0;
+    Mbt.beat = Beat;
+    Mbt.measure = Measure;
+    return putpieces(p, b, k);
+}
+
+static inline char *putmbt(char *p)
+{
+    long t = Mf_currtime;
+    if (Wholefile)
+        wholefile_at_tick(t);
+    unsigned long long k = (unsigned long long)(long long)t - (unsigned long long)(long long)Mbt.lo;
+    if (!Fast_paths || !Mbt.valid || k >= 2 * (unsigned long long)(long long)Beat || Mbt.t0 != T0 || Mbt.m0 != M0 ||
+        Mbt.beat != Beat || Mbt.measure != Measure)
+        return putmbt_anew(p);
+    // At most one beat on: carries without branches, whose way would change
+    // from event to event.
+    long c = k >= (unsigned long long)Beat;
+    k -= (unsigned long long)(c * Beat);
+    Mbt.lo += c * Beat;
+    long b = Mbt.b + c;
+    long c2 = b >= Measure;
+    b -= c2 * Measure;
+    Mbt.b = b;
+    if (c2 && !measure_text((long)((unsigned long)Mbt.m + 1))) {
+        Mbt.valid = false;
+        return putmbt_anew(p);
+    }
+    return putpieces(p, b, (long)k);
 }
 
 // The time stamp of the event in hand at p (room for 128 bytes); returns

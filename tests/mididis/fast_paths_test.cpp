@@ -177,4 +177,43 @@ TEST(FastPaths, SignaturesOutOfOrderPrintTheSameText)
         EXPECT_EQ(print(file, o, true), print(file, o, false)) << o.name;
 }
 
+// Steps of every size around one and two beats and a whole measure, under
+// beats below, at and above the size the stamp tables hold, and measures of
+// one beat and of 255.
+TEST(FastPaths, StampsStepAcrossBeatsAndMeasuresAlike)
+{
+    auto varlen = [](unsigned long v) {
+        std::string b(1, (char)(v & 0x7F));
+        while (v >>= 7)
+            b.insert(b.begin(), (char)(0x80 | (v & 0x7F)));
+        return b;
+    };
+    static const int divisions[] = {1, 7, 96, 256, 257, 960, 32767};
+    static const unsigned char sigs[][2] = {{4, 2}, {1, 0}, {255, 3}, {3, 1}, {2, 9}};
+    for (int division : divisions) {
+        std::string body;
+        for (const auto &sg : sigs) {
+            long beat = division * 4L >> sg[1];
+            body += std::string("\x00\xff\x58\x04", 4) + (char)sg[0] + (char)sg[1] + "\x18\x08";
+            const long steps[] = {0, beat - 1, 1, beat, beat + 1, 2 * beat - 1, 2 * beat, 2 * beat + 1, 1,
+                                  beat * sg[0], beat * sg[0] - 1, beat / 2, beat / 2 + 1};
+            unsigned x = 2463534242u;
+            for (int round = 0; round < 3; round++) {
+                for (long d : steps)
+                    body += varlen((unsigned long)(d < 0 ? 0 : d)) + "\x90\x3c\x40";
+                for (int i = 0; i < 40; i++) { // and steps of up to two beats at random
+                    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                    body += varlen(x % (unsigned long)(2 * beat + 2)) + "\x90\x3c\x40";
+                }
+            }
+        }
+        body += std::string("\x00\xff\x2f\x00", 4);
+        size_t n = body.size();
+        std::string file = std::string("MThd\0\0\0\6\0\0\0\1", 12) + (char)(division >> 8) + (char)division +
+                           "MTrk" + (char)(n >> 24) + (char)(n >> 16) + (char)(n >> 8) + (char)n + body;
+        for (const Options &o : Sets)
+            EXPECT_EQ(print(file, o, true), print(file, o, false)) << o.name << ", division " << division;
+    }
+}
+
 } // namespace
