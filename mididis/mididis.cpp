@@ -396,6 +396,21 @@ putmbt_anew(char *p)
     static int tables = -1; // built: 1; runs too long: 0
     long t = Mf_currtime;
     long m, b, k;
+    unsigned long long ahead = (unsigned long long)(long long)t - (unsigned long long)(long long)Mbt.lo;
+    if (Fast_paths && Mbt.valid && ahead < 0x80000000u && Mbt.t0 == T0 && Mbt.m0 == M0 && Mbt.beat == Beat &&
+        Mbt.measure == Measure) {
+        // Further on under the same time base: from the last stamp's beat,
+        // with divisions of 32 bits (faster than ticks_to_mbt()'s of 64).
+        unsigned q = (unsigned)ahead / (unsigned)Beat, nb = (unsigned)Mbt.b + q;
+        k = (long)((unsigned)ahead - q * (unsigned)Beat);
+        b = (long)(nb % (unsigned)Measure);
+        unsigned long carry = nb / (unsigned)Measure;
+        Mbt.lo = t - k;
+        Mbt.b = b;
+        if (carry == 0 || measure_text((long)((unsigned long)Mbt.m + carry)))
+            return putpieces(p, b, k);
+        Mbt.valid = false;
+    }
     if (!ticks_to_mbt(t, &m, &b, &k))
         return puttick(p);
     if (tables < 0)
