@@ -316,7 +316,7 @@ const int MEASURE_TEXT_MAX = 32;
 // by subtraction gives what ticks_to_mbt() would, without its divisions.
 static struct {
     bool valid; // the fields below hold, and the tables cover beat and measure
-    long lo;    // absolute tick where the stamp's beat begins
+    long long lo; // where the stamp's beat begins: ticks from T0, >= 0
     long m, b;
     long t0;
     int m0, beat, measure;
@@ -325,6 +325,12 @@ static struct {
 } Mbt;
 
 static Compiled Mbt_compiled;
+
+// Ticks from T0 to t, wrapping as ticks_to_mbt() reckons them.
+static inline long long from_origin(long t)
+{
+    return (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)T0);
+}
 
 static void stamp_piece(Stamp_piece &s, long v, const Run &after)
 {
@@ -396,8 +402,9 @@ putmbt_anew(char *p)
     static int tables = -1; // built: 1; runs too long: 0
     long t = Mf_currtime;
     long m, b, k;
-    unsigned long long ahead = (unsigned long long)(long long)t - (unsigned long long)(long long)Mbt.lo;
-    if (Fast_paths && Mbt.valid && ahead < 0x80000000u && Mbt.t0 == T0 && Mbt.m0 == M0 && Mbt.beat == Beat &&
+    long long d = from_origin(t);
+    unsigned long long ahead = (unsigned long long)d - (unsigned long long)Mbt.lo;
+    if (Fast_paths && Mbt.valid && d >= Mbt.lo && ahead < 0x80000000u && Mbt.t0 == T0 && Mbt.m0 == M0 && Mbt.beat == Beat &&
         Mbt.measure == Measure) {
         // Further on under the same time base: from the last stamp's beat,
         // with divisions of 32 bits (faster than ticks_to_mbt()'s of 64).
@@ -405,7 +412,7 @@ putmbt_anew(char *p)
         k = (long)((unsigned)ahead - q * (unsigned)Beat);
         b = (long)(nb % (unsigned)Measure);
         unsigned long carry = nb / (unsigned)Measure;
-        Mbt.lo = t - k;
+        Mbt.lo = d - k;
         Mbt.b = b;
         if (carry == 0 || measure_text((long)((unsigned long)Mbt.m + carry)))
             return putpieces(p, b, k);
@@ -422,7 +429,6 @@ putmbt_anew(char *p)
         outf(Mbt_format, m, b, k);
         return outroom(128);
     }
-    long long d = (long long)((unsigned long long)(long long)t - (unsigned long long)(long long)T0);
     // Stepping is exact where the divisions are: a non-negative offset, a
     // positive beat and measure; the tables must hold every beat and tick.
     Mbt.valid = tables && d >= 0 && Beat > 0 && Measure > 0 && Beat <= STAMP_TABLE && Measure <= STAMP_TABLE &&
@@ -436,7 +442,7 @@ putmbt_anew(char *p)
         p = putnum(p, k);
         return putrun(p, f.run[3]);
     }
-    Mbt.lo = t - k;
+    Mbt.lo = d - k;
     Mbt.b = b;
     Mbt.t0 = T0;
     Mbt.m0 = M0;
@@ -450,9 +456,12 @@ static inline char *putmbt(char *p)
     long t = Mf_currtime;
     if (Wholefile)
         wholefile_at_tick(t);
-    unsigned long long k = (unsigned long long)(long long)t - (unsigned long long)(long long)Mbt.lo;
-    if (!Fast_paths || !Mbt.valid || k >= 2 * (unsigned long long)(long long)Beat || Mbt.t0 != T0 || Mbt.m0 != M0 ||
-        Mbt.beat != Beat || Mbt.measure != Measure)
+    // Ticks on from the beat's start. An offset below the start includes
+    // one that wrapped past the greatest tick, however near.
+    long long d = from_origin(t);
+    unsigned long long k = (unsigned long long)d - (unsigned long long)Mbt.lo;
+    if (!Fast_paths || !Mbt.valid || d < Mbt.lo || k >= 2 * (unsigned long long)(long long)Beat || Mbt.t0 != T0 ||
+        Mbt.m0 != M0 || Mbt.beat != Beat || Mbt.measure != Measure)
         return putmbt_anew(p);
     // At most one beat on: carries without branches, whose way would change
     // from event to event.

@@ -148,6 +148,21 @@ TEST(FastPaths, CorpusAndDamagedCopiesPrintTheSameText)
     std::printf("%d texts compared\n", compared);
 }
 
+// The inputs the fuzzer failed on (the option byte in front left out): times
+// near the greatest tick and past it, among others.
+TEST(FastPaths, FuzzRegressionsPrintTheSameText)
+{
+    std::vector<std::string> files = files_in(FUZZ_REGRESSIONS);
+    ASSERT_FALSE(files.empty());
+    for (const std::string &path : files) {
+        std::string file = slurp(path).substr(1);
+        if (!printable(file))
+            continue;
+        for (const Options &o : Sets)
+            EXPECT_EQ(print(file, o, true), print(file, o, false)) << path << " with " << o.name;
+    }
+}
+
 // Time signatures met out of tick order (a later track's before an earlier
 // one's), odd ones among them, and times far apart: the remembered signature
 // and the stepped time stamps against the general paths.

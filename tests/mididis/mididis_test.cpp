@@ -637,7 +637,7 @@ TEST(FuzzRegressions, EndCleanly)
         static const char *const folds[4] = {"", "-F ", "-F30 ", "-F1 "};
         std::string opts = std::string(opt & 1 ? "-v " : "") + folds[(opt >> 1) & 3] +
                            (opt & 8 ? "-n " : "") + (opt & 16 ? "-t " : "") +
-                           (opt & 32 ? "-m " : "") + (opt & 64 ? "-g " : "") +
+                           (opt & 32 ? "" : "-m ") + (opt & 64 ? "-g " : "") +
                            (opt & 128 ? "-u " : "");
         writefile(scratch(".mid"), Bytes(in.begin() + 1, in.end()));
         Result r = sh(Exe + " " + opts + scratch(".mid"));
