@@ -97,6 +97,15 @@ std::string print(const std::string &file, const Options &o, bool fast)
     return out;
 }
 
+// A variable-length number as the file holds it.
+std::string varlen(unsigned long v)
+{
+    std::string b(1, (char)(v & 0x7F));
+    while (v >>= 7)
+        b.insert(b.begin(), (char)(0x80 | (v & 0x7F)));
+    return b;
+}
+
 // A format above 2 ends the process in the printer: such files are left out.
 bool printable(const std::string &f)
 {
@@ -168,12 +177,6 @@ TEST(FastPaths, FuzzRegressionsPrintTheSameText)
 // and the stepped time stamps against the general paths.
 TEST(FastPaths, SignaturesOutOfOrderPrintTheSameText)
 {
-    auto varlen = [](unsigned long v) {
-        std::string b(1, (char)(v & 0x7F));
-        while (v >>= 7)
-            b.insert(b.begin(), (char)(0x80 | (v & 0x7F)));
-        return b;
-    };
     auto track = [](const std::string &body) {
         std::string b = body + std::string("\x00\xff\x2f\x00", 4);
         size_t n = b.size();
@@ -197,12 +200,6 @@ TEST(FastPaths, SignaturesOutOfOrderPrintTheSameText)
 // one beat and of 255.
 TEST(FastPaths, StampsStepAcrossBeatsAndMeasuresAlike)
 {
-    auto varlen = [](unsigned long v) {
-        std::string b(1, (char)(v & 0x7F));
-        while (v >>= 7)
-            b.insert(b.begin(), (char)(0x80 | (v & 0x7F)));
-        return b;
-    };
     static const int divisions[] = {1, 7, 96, 256, 257, 960, 32767};
     static const unsigned char sigs[][2] = {{4, 2}, {1, 0}, {255, 3}, {3, 1}, {2, 9}};
     for (int division : divisions) {
