@@ -451,7 +451,13 @@ putmbt_anew(char *p)
     return putpieces(p, b, k);
 }
 
-static inline char *putmbt(char *p)
+// The measure-form stamp. Out of line, so that the line printers stay as
+// small as the default stamp needs.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+static char *
+putmbt(char *p)
 {
     long t = Mf_currtime;
     if (Wholefile)
