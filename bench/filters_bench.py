@@ -94,6 +94,17 @@ def alternate(label, cmds, rounds, ref=1, floor=None, target=None, floor_target=
     return times
 
 
+def option_ratios(prog, t):
+    """Each option set's time over the default's: per round, their median
+    (judged: a shared machine slows whole rounds down, which a ratio within
+    the round cancels) and the ratio of the medians."""
+    for k in list(t)[1:]:
+        per = [a / b for a, b in zip(t[k], t["default"])]
+        print("  %s %-6s / default: per round %s; median of those %s; ratio of medians %.3f" % (
+            prog, k, " ".join("%.3f" % r for r in per), mark(statistics.median(per), 1.3),
+            statistics.median(t[k]) / statistics.median(t["default"])))
+
+
 def write_many_tracks(path, ntracks=30000, nevents=16):
     with open(path, "wb") as f:
         f.write(b"MThd" + struct.pack(">IHHH", 6, 1, ntracks, 96))
@@ -198,16 +209,12 @@ def main():
                 "-n -v": [dis, "-n", "-v", big], "-u": [dis, "-u", big], "-F80": [dis, "-F80", big]}
         t = alternate("mididis option sets (first: default)", {
             k: (v, None) for k, v in sets.items()}, a.rounds)
-        base = statistics.median(t["default"])
-        for k in list(sets)[1:]:
-            print("  mididis %-6s / default: %s" % (k, mark(statistics.median(t[k]) / base, 1.3)))
+        option_ratios("mididis", t)
         sets = {"default": [asm, j("big.txt"), j("o1.mid")], "-r": [asm, "-r", j("big.txt"), j("o1.mid")],
                 "-g": [asm, "-g", j("big-tg.txt"), j("o1.mid")]}
         t = alternate("midiasm option sets (first: default; -g reads mididis -t -g's text)", {
             k: (v, None) for k, v in sets.items()}, a.rounds)
-        base = statistics.median(t["default"])
-        for k in list(sets)[1:]:
-            print("  midiasm %-6s / default: %s" % (k, mark(statistics.median(t[k]) / base, 1.3)))
+        option_ratios("midiasm", t)
 
     if "tracks" in parts:
         m = j("tracks30k.mid")
