@@ -14,6 +14,10 @@ Environment: MIDI_CORPUS_DIR, the folder of real files (default
 ../shared/corpus/midi when present); BENCH_DIR, scratch folder (default
 build/bench-data).
 
+On a shared machine whose processors are not equally busy, running the
+whole script on one of them (taskset -c N bench/filters_bench.py ...) steadies
+the figures; every program it times is single-threaded.
+
 The floors read the input whole and handle only the lines (or events) the
 benchmark's files are mostly made of; their output is checked first against
 the real programs' on the same events, and a mismatch stops the run.
