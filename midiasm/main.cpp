@@ -24,6 +24,7 @@ static const char Usage[] =
     "Writes the Standard MIDI File that a MIDI text notation file describes.\n"
     "  -r, -R         channel messages with running status\n"
     "  -g, -G         bars of the whole file in every track: tick 0 is 0:0:0\n"
+    "                 (as a line \"# bars: whole file\" before the header says)\n"
     "  -s, -S         strict: the first report ends the run, nothing is written\n"
     "  -h, --help     this text\n"
     "      --version  the program's name and version\n"

@@ -23,10 +23,12 @@
 #include "notation.h"
 #include "report.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 FILE *F = nullptr;
@@ -68,6 +70,26 @@ static const unsigned long MAX_VARLEN = 0x0FFFFFFF;
 int fileputc(unsigned char c) { return putc_unlocked(c, F); }
 
 /* ---------------------------------------------------- reports and resync */
+
+// What a report says was written in place of a value, `v`. Under -s
+// nothing is written: the words say what would have been, and claim no file.
+static const char *written_as(const char *v)
+{
+    static char buf[64];
+    std::snprintf(buf, sizeof buf, Strict ? "would be written as %s" : "%s written", v);
+    return buf;
+}
+
+static const char *written_as(long v)
+{
+    char num[24];
+    std::snprintf(num, sizeof num, "%ld", v);
+    return written_as(num);
+}
+
+// The same words for what was done to an event: "written with ...", or
+// under -s "would be written with ...".
+static const char *done(const char *plain, const char *strict) { return Strict ? strict : plain; }
 
 // Reports a problem at the token in hand and shows that token (not a line
 // end or the end of the input).
@@ -180,20 +202,18 @@ static long getint(const char *what)
     return yyval;
 }
 
-// A byte of a meta event. The printer writes these bytes as signed 8-bit
-// numbers, so -128..-1 stand for the bytes 0x80..0xFF.
-static long byte_value(long v, const char *what)
+static long in_range(long v, long lo, long hi, const char *msg);
+
+// A byte of a meta event: 0..255, or -128..-1 as the printer writes the
+// bytes 0x80..0xFF (signed). Outside, the nearest is written. `v` is the
+// value in hand; a missing one (reported already) is 0.
+static long byte_value(long v, const char *words)
 {
-    if (v < -128 || v > 127) {
-        char msg[120];
-        std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", v, what);
-        report(msg, "0 written", nullptr, 0, nullptr);
-        v = 0;
-    }
-    return v;
+    Field_name[0] = '\0';
+    return Value_missing ? 0 : in_range(v, -128, 255, words);
 }
 
-static long getbyte(const char *what) { return byte_value(getint(what), what); }
+static long getbyte(const char *what, const char *words) { return byte_value(getint(what), words); }
 
 // Reads the field name and the number after it; a missing name or number is
 // a syntax error that says which.
@@ -227,8 +247,8 @@ static long in_range(long v, long lo, long hi, const char *msg)
     if (v >= lo && v <= hi)
         return v;
     long w = v < lo ? lo : hi;
-    char found[128];
-    std::snprintf(found, sizeof found, "%s%s, %ld written", Field_name, value_text(), w);
+    char found[160];
+    std::snprintf(found, sizeof found, "%s%s, %s", Field_name, value_text(), written_as(w));
     report(msg, found, nullptr, 0, nullptr);
     return w;
 }
@@ -365,27 +385,71 @@ static void string_bytes()
     }
 }
 
+// The data of a text meta event written without quotes is hex bytes, as in
+// any data field; when its hex digits also read as words ("cafe", "a bad
+// face": no digit among them) the text was most likely meant, and a note
+// at the line names the quoted form. The words are kept as written, a blank
+// where the input had one, up to what a note shows.
+static const size_t WORDS_SHOWN = 40;
+
+static void note_hex_words(int line, const std::string &words, bool cut)
+{
+    std::string bytes;
+    for (long i = 0; i < buflen && i < 8; i++) {
+        char b[4];
+        std::snprintf(b, sizeof b, i > 0 ? " %02x" : "%02x", buffer[(size_t)i]);
+        bytes += b;
+    }
+    if (buflen > 8)
+        bytes += " ...";
+    const char *dots = cut ? "..." : "";
+    std::string msg = words + dots + " is read as the hex bytes " + bytes + "; write \"" + words + dots +
+                      "\" for the text";
+    note_on_line(line, msg.c_str());
+}
+
 // Reads a data field, a string or hex bytes up to the end of the line, into
 // buffer and buflen. With `empty_ok` the line may end at once: no bytes, as
-// the printer writes an empty hex field.
-static void gethex(bool empty_ok)
+// the printer writes an empty hex field. `text_kind`: the data of a text
+// meta event.
+static void gethex(bool empty_ok, bool text_kind = false)
 {
     buflen = 0;
     do_hex = 1;
+    int line = token_line();
     int tok = yylex();
     if (empty_ok && (tok == EOL || tok == TOK_EOF))
         return;
     if (tok == STRING) {
         string_bytes();
     } else if (tok == INT) {
+        bool words_only = text_kind, cut = false;
+        std::string words;
+        const char *end = nullptr; // where the last hex byte's text ended
+        int end_line = 0;
         while (tok == INT) {
             if ((unsigned long)buflen > MAX_VARLEN)
                 prs_error("Data field too long");
             addbyte((unsigned char)(yyval & 0xFF));
+            if (words_only) {
+                for (int i = 0; i < yyleng; i++)
+                    words_only = words_only && !(yytext[i] >= '0' && yytext[i] <= '9');
+                if (words_only && words.size() < WORDS_SHOWN) {
+                    if (!words.empty() && !(yytext == end && lineno == end_line))
+                        words += ' ';
+                    words.append(yytext, (size_t)yyleng);
+                } else if (words_only) {
+                    cut = true;
+                }
+                end = yytext + yyleng;
+                end_line = lineno;
+            }
             tok = yylex();
         }
         if (tok != EOL && tok != TOK_EOF)
             prs_error("Unknown hex input");
+        if (words_only)
+            note_hex_words(line, words, cut);
     } else {
         prs_error("String or hex input expected");
     }
@@ -395,30 +459,127 @@ static void gethex(bool empty_ok)
 
 /* --------------------------------------------------------- event records */
 
+/* ------------------------------------------------- the other bar reckoning */
+
+// Measure times are also read, alongside, with the other bar reckoning than
+// the run's (per-track time base or whole-file bars), so that the hint on
+// -g is given only where the other one would read the line in order. With
+// whole-file bars the other is the time base carried from track to track,
+// kept here; without, it is the whole file's signatures, which only
+// wholefile_at_measure() reads back.
+struct Time_base {
+    int m0, measure, beat;
+    long t0;
+};
+static Time_base Other_base; // the carried time base, when Wholefile
+static long Other_prev;      // the time of the track's last event by the other reckoning
+static long Other_t;         // the record in hand's time by the other reckoning
+
+static Time_base base_now() { return Time_base{M0, Measure, Beat, T0}; }
+
+static void base_set(const Time_base &b)
+{
+    M0 = b.m0;
+    Measure = b.measure;
+    Beat = b.beat;
+    T0 = b.t0;
+}
+
+// Sets Other_t for a measure time m:b:k.
+static void other_time(long m, long b, long k)
+{
+    Time_base mine = base_now();
+    if (Wholefile)
+        base_set(Other_base);
+    else
+        wholefile_at_measure(m);
+    Other_t = mbt_to_ticks(m, b, k);
+    base_set(mine);
+}
+
+// A time signature, by its bytes, at the other reckoning's time.
+static void other_timesig(const unsigned char *b)
+{
+    if (Wholefile) {
+        Time_base mine = base_now();
+        base_set(Other_base);
+        timesig_update(Other_prev, (signed char)b[0], denom_of_exponent((signed char)b[1]));
+        Other_base = base_now();
+        base_set(mine);
+    } else {
+        wholefile_timesig(Other_prev, (signed char)b[0], (signed char)b[1]);
+    }
+}
+
+// Steps the other reckoning to the record in hand: true when its time goes
+// back there too.
+static bool other_step()
+{
+    if (Other_t < Other_prev)
+        return true;
+    unsigned long d = (unsigned long)Other_t - (unsigned long)Other_prev;
+    Other_prev = (long)((unsigned long)Other_prev + (d > MAX_VARLEN ? MAX_VARLEN : d));
+    return false;
+}
+
+/* ------------------------------------------------------------ delta times */
+
+// One mistyped time (a measure of 99999999) sets every later time of its
+// track back: the first is reported, the rest of the run in one note when
+// it ends.
+static int Back_line = 0;  // the line of the run's report; 0: no run
+static long Back_more = 0; // events of the run after that one
+static int Back_last = 0;  // the line of the last of them
+
+static void back_run_end()
+{
+    if (Back_line != 0 && Back_more > 0) {
+        char msg[120];
+        std::snprintf(msg, sizeof msg, "%ld more event%s up to line %d written with delta time 0", Back_more,
+                      Back_more == 1 ? "" : "s", Back_last);
+        note_on_line(Back_line, msg);
+    }
+    Back_line = 0;
+    Back_more = 0;
+}
+
 // Delta time of an event at tick t; *prev is the time of the previous event
 // in the file. A time going backwards is written with delta 0, a gap too
 // long for a 4-byte variable-length number with the longest one; *prev
 // follows the time actually written.
 static unsigned long take_delta(long t, long *prev)
 {
+    bool other_back = other_step();
     if (t < *prev) {
+        if (Back_line != 0) {
+            Back_more++;
+            Back_last = token_line();
+            return 0;
+        }
         char found[80];
         std::snprintf(found, sizeof found, "tick %ld after tick %ld", t, *prev);
         // Measure times read with the other bar reckoning than they were
-        // printed with go backwards at the first track's end: say so once.
+        // printed with go backwards at a track's start: say so once, where
+        // the other reckoning reads the line in order.
         const char *hint = nullptr;
-        if (Mbt_seen && !Time_hinted)
+        if (Mbt_seen && !Time_hinted && !other_back)
             hint = Wholefile ? "a text printed by mididis -t without -g is read by midiasm without -g"
                              : "a text printed by mididis -t -g is read by midiasm -g";
         Time_hinted = Time_hinted || hint != nullptr;
-        report("Time lower than the previous event's: written with delta time 0", found, nullptr, 0, hint);
+        report(done("Time lower than the previous event's: written with delta time 0",
+                    "Time lower than the previous event's: would be written with delta time 0"),
+               found, nullptr, 0, hint);
+        Back_line = token_line();
         return 0;
     }
+    back_run_end();
     unsigned long d = (unsigned long)t - (unsigned long)*prev;
     if (d > MAX_VARLEN) {
         char found[40];
         std::snprintf(found, sizeof found, "delta time %lu", d);
-        report("Delta time above 268435455: written as 268435455", found, nullptr, 0, nullptr);
+        report(done("Delta time above 268435455: written as 268435455",
+                    "Delta time above 268435455: would be written as 268435455"),
+               found, nullptr, 0, nullptr);
         d = MAX_VARLEN;
     }
     *prev = (long)((unsigned long)*prev + d);
@@ -443,6 +604,7 @@ static void write_meta(long t, long *prev, int type, unsigned char *bytes, long 
 // written, as mididis reads them back (signed bytes).
 static void timesig_bytes(long t, const unsigned char *b)
 {
+    other_timesig(b);
     if (Wholefile)
         wholefile_timesig(t, (signed char)b[0], (signed char)b[1]);
     else
@@ -455,6 +617,7 @@ static void write_end(long *prev)
     if (!End_given)
         return;
     End_given = false;
+    Other_t = Other_prev;
     write_meta(End_time > *prev ? End_time : *prev, prev, 0x2F, buffer.data(), 0);
 }
 
@@ -465,14 +628,16 @@ static void write_end(long *prev)
 static void write_sysex(long t, long *prev, int keyword)
 {
     if (keyword == SYSEX && buflen == 0) {
-        error("SysEx without data bytes: nothing written");
+        error(done("SysEx without data bytes: nothing written", "SysEx without data bytes: nothing would be written"));
         return;
     }
     if (keyword == ARB || (buffer[0] != 0xF0 && buffer[0] != 0xF7)) {
         if (keyword == SYSEX) {
             char found[24];
             std::snprintf(found, sizeof found, "found %02x", buffer[0]);
-            report("SysEx data must begin with F0 or F7: F0 put in front", found, nullptr, 0, nullptr);
+            report(done("SysEx data must begin with F0 or F7: F0 put in front",
+                        "SysEx data must begin with F0 or F7: F0 would be put in front"),
+                   found, nullptr, 0, nullptr);
         }
         growbuf(buflen + 1);
         for (long i = buflen; i > 0; i--)
@@ -489,6 +654,7 @@ static void write_sysex(long t, long *prev, int keyword)
 static void event(long first, long *prev)
 {
     long t = first;
+    Other_t = first;
     int tok = yylex();
     if (tok == SEPARATOR) {
         Mbt_seen = true;
@@ -497,6 +663,7 @@ static void event(long first, long *prev)
         long beat = yyval;
         if (yylex() != SEPARATOR || yylex() != INT)
             prs_error("Illegal time value");
+        other_time(first, beat, yyval);
         if (Wholefile)
             wholefile_at_measure(first);
         t = mbt_to_ticks(first, beat, yyval);
@@ -553,7 +720,7 @@ static void event(long first, long *prev)
             type = tok - META_BASE;
         else
             prs_error("Illegal Meta type");
-        gethex(tok == INT); // a named text type always has its string
+        gethex(tok == INT, type >= 0x01 && type <= 0x0F); // a named text type always has its string
         write_meta(t, prev, type, buffer.data(), buflen);
         if (type == 0x58 && buflen == 4) // as mididis reads it: a time signature
             timesig_bytes(*prev, buffer.data());
@@ -574,7 +741,7 @@ static void event(long first, long *prev)
     }
     case SMPTE:
         for (int i = 0; i < 5; i++)
-            data[i] = (unsigned char)(getbyte("SMPTE") & 0xFF);
+            data[i] = (unsigned char)(getbyte("SMPTE", "SMPTE byte must be between -128 and 255") & 0xFF);
         write_meta(t, prev, 0x54, data, 5);
         break;
     case TIMESIG: {
@@ -590,15 +757,15 @@ static void event(long first, long *prev)
         int e = pow2_exponent(yytext);
         if (e > 127) {
             char found[100];
-            std::snprintf(found, sizeof found, "found %s, 2^127 written", value_text());
+            std::snprintf(found, sizeof found, "found %s, %s", value_text(), written_as("2^127"));
             report("TimeSig denominator must not be above 2^127", found, nullptr, 0, nullptr);
             e = 127;
         } else if (e < 0) {
             e = denom_exponent(d);
             if (d != (1L << e)) {
                 char found[100];
-                std::snprintf(found, sizeof found, "denominator %s, %ld written", value_text(),
-                              denom_of_exponent(e));
+                std::snprintf(found, sizeof found, "denominator %s, %s", value_text(),
+                              written_as(denom_of_exponent(e)));
                 report("Illegal TimeSig", found, nullptr, 0, nullptr);
             }
         }
@@ -609,8 +776,12 @@ static void event(long first, long *prev)
         if (tok2 == EOL)
             unlex_eol();
         else if (tok2 != TOK_EOF) {
-            c = tok2 == INT ? byte_value(yyval, "clocks per click") : getint_failed("clocks per click", tok2);
-            b = getbyte("32nd notes per 24 clocks");
+            if (tok2 == INT)
+                keep_value();
+            else
+                getint_failed("clocks per click", tok2);
+            c = byte_value(yyval, "TimeSig clocks per click must be between -128 and 255");
+            b = getbyte("32nd notes per 24 clocks", "TimeSig 32nd notes per 24 clocks must be between -128 and 255");
         }
         data[0] = (unsigned char)(n & 0xFF);
         data[1] = (unsigned char)e;
@@ -810,6 +981,13 @@ static bool fast_line(long *prev)
     }
     if (t < *prev || (unsigned long)t - (unsigned long)*prev > MAX_VARLEN)
         return false;
+    // What take_delta() does for a time in order.
+    if (mbt)
+        other_time(first, beat, tick);
+    else
+        Other_t = t;
+    other_step();
+    back_run_end();
     unsigned long delta = (unsigned long)t - (unsigned long)*prev;
     *prev = t;
     bytes[0] = (unsigned char)a;
@@ -842,6 +1020,7 @@ static int track_block()
     checkeol();
 
     long prev = 0; // time of the last event written in this track
+    Other_prev = 0;
     End_given = false;
     for (;;) {
         if (Fast_paths && fast_line(&prev))
@@ -855,17 +1034,20 @@ static int track_block()
             case TRKEND:
                 err_cont = 0;
                 write_end(&prev);
+                back_run_end();
                 checkeol();
                 return 1;
             case TOK_EOF:
                 err_cont = 0;
                 write_end(&prev);
+                back_run_end();
                 error("Unexpected EOF: TrkEnd expected");
                 Input_ended = true;
                 return -1;
             case MTRK: // the next track begins: this one has ended
                 err_cont = 0;
                 write_end(&prev);
+                back_run_end();
                 report("TrkEnd missing", "found MTrk", nullptr, 0, nullptr);
                 Mtrk_read = true;
                 return 1;
@@ -916,6 +1098,49 @@ static bool header_faults(int line, long format, long ntrks, long clicks, long f
     return Errors > faults;
 }
 
+// A comment line before the header may say which bars the text's measure
+// times count, as mididis -t -g writes it: "# bars: whole file", or
+// "# bars: per track". The last such line holds, unless -g was given.
+static int Bars_line = 0;       // its line; 0: none
+static bool Bars_whole = false; // what it says
+
+// Matches the words w at p in any case, a blank in w standing for one or
+// more blanks, and moves p past them.
+static bool words_at(const char *&p, const char *e, const char *w)
+{
+    const char *q = p;
+    for (; *w != '\0'; w++) {
+        if (*w == ' ') {
+            if (q == e || (*q != ' ' && *q != '\t'))
+                return false;
+            while (q < e && (*q == ' ' || *q == '\t'))
+                q++;
+        } else if (q == e || std::tolower((unsigned char)*q++) != *w) {
+            return false;
+        }
+    }
+    p = q;
+    return true;
+}
+
+static void bars_comment(const char *text, size_t len, int line)
+{
+    const char *p = text + 1, *e = text + len;
+    while (p < e && (*p == ' ' || *p == '\t'))
+        p++;
+    if (!words_at(p, e, "bars:"))
+        return;
+    while (p < e && (*p == ' ' || *p == '\t'))
+        p++;
+    if (words_at(p, e, "whole file"))
+        Bars_whole = true;
+    else if (words_at(p, e, "per track"))
+        Bars_whole = false;
+    else
+        return;
+    Bars_line = line;
+}
+
 void translate()
 {
     init_field_spellings(); // for fast_line(), once per run rather than per line
@@ -924,9 +1149,19 @@ void translate()
     Input_ended = Mtrk_read = Discarding = false;
     Mbt_seen = false;
     Time_hinted = false;
+    Back_line = 0;
+    Back_more = 0;
     reports_restart();
     int tok;
+    Bars_line = 0;
+    Comment_hook = bars_comment;
     while ((tok = yylex()) == EOL) { // blank lines before the header
+    }
+    Comment_hook = nullptr;
+    if (Bars_line != 0 && !Wholefile) {
+        Wholefile = Bars_whole;
+        if (Wholefile)
+            note_on_line(Bars_line, "read as with -g, as this line says");
     }
     if (tok != MTHD) {
         report_at("Missing MFile - can't continue");
@@ -940,8 +1175,8 @@ void translate()
         char msg[120];
         std::snprintf(msg, sizeof msg, "Wrong value (%ld) for %s", ntrks, "MFile #tracks");
         ntrks = ntrks < 0 ? 0 : 65535;
-        char found[32];
-        std::snprintf(found, sizeof found, "%ld written", ntrks);
+        char found[64];
+        std::snprintf(found, sizeof found, "%s", written_as(ntrks));
         report(msg, found, nullptr, 0, nullptr);
     }
     int reported = Errors;
@@ -961,6 +1196,7 @@ void translate()
     Ntrks = (int)ntrks;
     Clicks = (int)clicks;
     Beat = Clicks;
+    Other_base = Time_base{0, 4, Clicks, 0};
     mfwrite(Format, Ntrks, Clicks, F);
 
     // Blocks beyond the header's count cannot be written; they are read for
@@ -986,10 +1222,11 @@ void translate()
         std::snprintf(msg, sizeof msg, "MFile #tracks is %d, but %d track block%s", Ntrks, Blocks,
                       Blocks == 1 ? " follows" : "s follow");
         if (Blocks < Ntrks)
-            std::snprintf(found, sizeof found, "%d empty track%s written", Ntrks - Blocks,
-                          Ntrks - Blocks == 1 ? "" : "s");
+            std::snprintf(found, sizeof found, "%d empty track%s %s", Ntrks - Blocks,
+                          Ntrks - Blocks == 1 ? "" : "s", Strict ? "would be written" : "written");
         else
-            std::snprintf(found, sizeof found, "the last %d not written", Blocks - Ntrks);
+            std::snprintf(found, sizeof found, "the last %d %s", Blocks - Ntrks,
+                          Strict ? "would not be written" : "not written");
         report_on_line(header_line, msg, found, nullptr, 0, nullptr);
     }
 }

@@ -35,6 +35,7 @@ long yyval = 0;
 int lineno = 1;
 int eol_seen = 0;
 int do_hex = 0;
+void (*Comment_hook)(const char *, size_t, int) = nullptr;
 
 /* ------------------------------------------------------ character classes */
 
@@ -375,7 +376,14 @@ static size_t m_strrun(const unsigned char *s, size_t n) // [^"\\\n]+
     return i;
 }
 
-static size_t m_escape(const unsigned char *s, size_t n) { return n >= 2 && s[0] == '\\' ? 2 : 0; }
+// A backslash and the character after it; before a CR LF line end, both of
+// its characters, so that CRLF text continues a string as LF text does.
+static size_t m_escape(const unsigned char *s, size_t n)
+{
+    if (n < 2 || s[0] != '\\')
+        return 0;
+    return n >= 3 && s[1] == '\r' && s[2] == '\n' ? 3 : 2;
+}
 
 static size_t m_newline(const unsigned char *s, size_t) { return s[0] == '\n' ? 1 : 0; }
 
@@ -397,7 +405,12 @@ static size_t m_hexword(const unsigned char *s, size_t n) // [g-z][a-z]+
 
 static size_t m_word(const unsigned char *s, size_t n) { return run(s, n, 0, C_LETTER); }
 
-static size_t m_any(const unsigned char *, size_t) { return 1; }
+// One character: a whole UTF-8 sequence is one, so that a report shows it.
+static size_t m_any(const unsigned char *s, size_t n)
+{
+    int l = s[0] >= 0x80 ? utf8_length(s, (long)n) : 0;
+    return l > 0 ? (size_t)l : 1;
+}
 
 /* ---------------------------------------------------------------- actions */
 // Each gets the matched text and returns a token code, or MORE to go on.
@@ -486,6 +499,8 @@ static int a_comment(const char *s, size_t len)
         Pos--;
         return MORE;
     }
+    if (Comment_hook != nullptr)
+        (*Comment_hook)(s, len - 1, lineno);
     lineno++;
     return MORE;
 }
@@ -555,7 +570,7 @@ static int a_close_string(const char *s, size_t len)
 static int a_escape(const char *s, size_t len)
 {
     keep(s, len);
-    if (s[1] == '\n')
+    if (s[len - 1] == '\n')
         lineno++;
     return MORE;
 }

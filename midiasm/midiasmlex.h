@@ -25,6 +25,10 @@ extern int do_hex;    // set before the first token of a data field
 
 int yylex();
 
+// Called, when set, for each comment on a line of its own: its text from
+// the '#' (`len` bytes, without the line feed) and its line.
+extern void (*Comment_hook)(const char *text, size_t len, int line);
+
 // When the token just returned is a line end, the next yylex() returns it
 // again (same text, line number unchanged): a reader that found the line end
 // in place of a field leaves it to end the record.

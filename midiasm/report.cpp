@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include "midiasmlex.h"
+#include "notation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,21 +35,37 @@ const char *shown(const char *text, long len)
 {
     static std::string s;
     s.clear();
-    long n = len < SHOWN_MAX ? len : SHOWN_MAX;
-    for (long i = 0; i < n; i++) {
-        unsigned char c = (unsigned char)text[i];
+    const unsigned char *u = (const unsigned char *)text;
+    bool utf8 = true;
+    for (long i = 0; i < len && utf8;) {
+        int l = utf8_length(u + i, len - i);
+        utf8 = l > 0;
+        i += l;
+    }
+    long i = 0;
+    while (i < len && i < SHOWN_MAX) {
+        unsigned char c = u[i];
         char esc[8];
+        if (c >= 0x80 && utf8) { // a whole character, or none of it
+            int l = utf8_length(u + i, len - i);
+            if (i + l > SHOWN_MAX)
+                break;
+            s.append(text + i, (size_t)l);
+            i += l;
+            continue;
+        }
         if (c == '\n')
             s += "\\n";
         else if (c == '\t')
             s += "\\t";
-        else if (c < 0x20 || c == 0x7f) {
+        else if (c < 0x20 || c >= 0x7f) {
             std::snprintf(esc, sizeof esc, "\\x%02x", c);
             s += esc;
         } else
             s += (char)c;
+        i++;
     }
-    if (len > n)
+    if (i < len)
         s += "...";
     return s.c_str();
 }
@@ -89,5 +106,7 @@ void reports_restart()
 }
 
 void error(const char *msg) { report(msg, nullptr, nullptr, 0, nullptr); }
+
+void note_on_line(int line, const char *text) { std::fprintf(stderr, "%s:%d: note: %s\n", Input_name, line, text); }
 
 void fail(const char *msg) { std::fprintf(stderr, "midiasm: %s\n", msg); }

@@ -46,8 +46,14 @@ void report_on_line(int line, const char *words, const char *found, const char *
 // report(msg) with nothing found, no token, no hint.
 void error(const char *msg);
 
-// `text` (`len` bytes) as a report shows it: control bytes escaped, and cut
-// to a readable length with "..." behind. The text lives until the next call.
+// "FILE:LINE: note: text": a remark on the input, not a report: it neither
+// counts nor ends a strict run.
+void note_on_line(int line, const char *text);
+
+// `text` (`len` bytes) as a report shows it: control bytes escaped, bytes
+// above 0x7f too unless the text is valid UTF-8, and cut to a readable
+// length (at a character's end) with "..." behind. The text lives until the
+// next call.
 const char *shown(const char *text, long len);
 
 // Starts a new input: no line has had reports yet (the translator calls it;

@@ -536,27 +536,6 @@ const int TEXT_CONT_COLUMN = 13;
 const int TEXT_CONT_BLANK_COLUMN = 14;
 const int HEX_CONT_COLUMN = 14;
 
-// Length of the well-formed UTF-8 sequence at s (at most `left` bytes long),
-// or 0: no overlong forms, no surrogates, nothing above U+10FFFF.
-static int utf8_length(const unsigned char *s, int left)
-{
-    int c = s[0];
-    if (c < 0x80)
-        return 1;
-    int len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    if (len == 0 || len > left)
-        return 0;
-    // The second byte's range depends on the first; the rest are 80-BF.
-    int lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
-    int hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
-    if (s[1] < lo || s[1] > hi)
-        return 0;
-    for (int i = 2; i < len; i++)
-        if ((s[i] & 0xc0) != 0x80)
-            return 0;
-    return len;
-}
-
 static int utf8_valid(const unsigned char *s, int leng)
 {
     for (int i = 0, len; i < leng; i += len)
@@ -667,6 +646,10 @@ static void myheader(int format, int ntrks, int division)
         outf(Smpte_header_format, format, ntrks, (int)(signed char)((division >> 8) & 0xff),
              division & 0xff);
     } else {
+        // Bars of the whole file read back only with midiasm -g: the text
+        // says so, and midiasm takes the line as -g.
+        if (times && Wholefile)
+            outs("# bars: whole file (read with midiasm -g)\n");
         outf(Header_format, format, ntrks, division);
     }
     if (format > 2) {
@@ -711,23 +694,24 @@ static void report_at(long offset, const char *what)
 static void mywarning(const char *s) { report_at(mf_bytes_taken() - 1, s); }
 
 // A channel message whose data bytes (`count` of them, the last read just
-// now) hold 128 or more has no text that reads back: it is reported where
-// the byte stands and not printed.
-static bool unprintable(int count, int c1, int c2)
+// now) hold 128 or more is printed with the values as read, so that the text
+// keeps every event; midiasm writes them clamped, so it is reported where the
+// byte stands. Under -s the report ends the run before the line is printed.
+static void report_high_data(int count, int c1, int c2)
 {
     if (c1 < 0x80 && (count < 2 || c2 < 0x80))
-        return false;
+        return;
     char what[80];
-    std::snprintf(what, sizeof what, "channel message data byte 0x%02x above 0x7f: not printed",
-                  c1 >= 0x80 ? c1 : c2);
+    std::snprintf(what, sizeof what, "channel message data byte 0x%02x above 0x7f: %s", c1 >= 0x80 ? c1 : c2,
+                  Strict ? "would be printed as read" : "printed as read");
     long taken = mf_bytes_taken();
     report_at(c1 >= 0x80 ? taken - count : taken - 1, what);
-    return true;
 }
 
 static void mynon(int chan, int key, int vel)
 {
-    if (unprintable(2, key, vel) || chanline(On_compiled, Chanmsg[Onmsg], "dsd", chan, key, vel))
+    report_high_data(2, key, vel);
+    if (chanline(On_compiled, Chanmsg[Onmsg], "dsd", chan, key, vel))
         return;
     prtime();
     outf(Chanmsg[Onmsg], chan + 1, mknote(key), vel);
@@ -735,7 +719,8 @@ static void mynon(int chan, int key, int vel)
 
 static void mynoff(int chan, int key, int vel)
 {
-    if (unprintable(2, key, vel) || chanline(Off_compiled, Chanmsg[Offmsg], "dsd", chan, key, vel))
+    report_high_data(2, key, vel);
+    if (chanline(Off_compiled, Chanmsg[Offmsg], "dsd", chan, key, vel))
         return;
     prtime();
     outf(Chanmsg[Offmsg], chan + 1, mknote(key), vel);
@@ -743,7 +728,8 @@ static void mynoff(int chan, int key, int vel)
 
 static void mypressure(int chan, int key, int pressure)
 {
-    if (unprintable(2, key, pressure) || chanline(PoPr_compiled, Chanmsg[PoPrmsg], "dsd", chan, key, pressure))
+    report_high_data(2, key, pressure);
+    if (chanline(PoPr_compiled, Chanmsg[PoPrmsg], "dsd", chan, key, pressure))
         return;
     prtime();
     outf(Chanmsg[PoPrmsg], chan + 1, mknote(key), pressure);
@@ -751,7 +737,8 @@ static void mypressure(int chan, int key, int pressure)
 
 static void myparameter(int chan, int control, int value)
 {
-    if (unprintable(2, control, value) || chanline(Par_compiled, Chanmsg[Parmsg], "ddd", chan, control, value))
+    report_high_data(2, control, value);
+    if (chanline(Par_compiled, Chanmsg[Parmsg], "ddd", chan, control, value))
         return;
     prtime();
     outf(Chanmsg[Parmsg], chan + 1, control, value);
@@ -759,7 +746,8 @@ static void myparameter(int chan, int control, int value)
 
 static void mypitchbend(int chan, int lsb, int msb)
 {
-    if (unprintable(2, lsb, msb) || chanline(Pb_compiled, Chanmsg[Pbmsg], "dd", chan, msb * 128 + lsb, 0))
+    report_high_data(2, lsb, msb);
+    if (chanline(Pb_compiled, Chanmsg[Pbmsg], "dd", chan, msb * 128 + lsb, 0))
         return;
     prtime();
     outf(Chanmsg[Pbmsg], chan + 1, msb * 128 + lsb);
@@ -767,7 +755,8 @@ static void mypitchbend(int chan, int lsb, int msb)
 
 static void myprogram(int chan, int program)
 {
-    if (unprintable(1, program, 0) || chanline(PrCh_compiled, Chanmsg[PrChmsg], "dd", chan, program, 0))
+    report_high_data(1, program, 0);
+    if (chanline(PrCh_compiled, Chanmsg[PrChmsg], "dd", chan, program, 0))
         return;
     prtime();
     outf(Chanmsg[PrChmsg], chan + 1, program);
@@ -775,7 +764,8 @@ static void myprogram(int chan, int program)
 
 static void mychanpressure(int chan, int pressure)
 {
-    if (unprintable(1, pressure, 0) || chanline(ChPr_compiled, Chanmsg[ChPrmsg], "dd", chan, pressure, 0))
+    report_high_data(1, pressure, 0);
+    if (chanline(ChPr_compiled, Chanmsg[ChPrmsg], "dd", chan, pressure, 0))
         return;
     prtime();
     outf(Chanmsg[ChPrmsg], chan + 1, pressure);

@@ -79,6 +79,27 @@ inline int hex_digit(int c)
     return -1;
 }
 
+// Length of the well-formed UTF-8 sequence at s (at most `left` bytes long),
+// or 0: no overlong forms, no surrogates, nothing above U+10FFFF.
+inline int utf8_length(const unsigned char *s, long left)
+{
+    int c = s[0];
+    if (c < 0x80)
+        return 1;
+    int len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (len == 0 || len > left)
+        return 0;
+    // The second byte's range depends on the first; the rest are 80-BF.
+    int lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+    int hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+    if (s[1] < lo || s[1] > hi)
+        return 0;
+    for (int i = 2; i < len; i++)
+        if ((s[i] & 0xc0) != 0x80)
+            return 0;
+    return len;
+}
+
 // Note names: Notes[v % 12] followed by v / 12 (60 is c5).
 extern const char *const Notes[12];
 // Value of a note-name token such as "c#5", "Bb4" or "c-1".

@@ -9,6 +9,12 @@
 ;; face of their own.  A file whose first line that is neither blank nor a
 ;; comment begins with MFile opens in this mode, whatever its name.
 ;;
+;; In a buffer that visits a file, M-x compile offers to run midiasm on it:
+;; song.txt gives "midiasm song.txt song.mid".  Each report midiasm prints
+;; (FILE:LINE: ...) is a link to its line, and M-x next-error goes to them
+;; in turn.  A `compile-command' set as a file-local or directory-local
+;; variable is used instead.
+;;
 ;; Put this file on the `load-path' and add to your init file:
 ;;   (require 'midi-notation-mode)
 
@@ -117,17 +123,31 @@ continues."
     st)
   "Syntax table of `midi-notation-mode'.")
 
+(defun midi-notation--compile-command (file)
+  "The midiasm command line that writes the MIDI file of FILE.
+song.txt gives \"midiasm song.txt song.mid\".  FILE is named relative to
+`default-directory', where `compile' runs the command."
+  (let ((name (file-relative-name file)))
+    (format "midiasm %s %s"
+            (shell-quote-argument name)
+            (shell-quote-argument (concat (file-name-sans-extension name) ".mid")))))
+
 ;;;###autoload
 (define-derived-mode midi-notation-mode prog-mode "MIDI-Notation"
   "Major mode for the MIDI text notation of mididis and midiasm.
-See the manual page midi-notation(5)."
+See the manual page midi-notation(5).
+\\[compile] offers to run midiasm on the file visited."
   :group 'midi-notation
   (setq-local comment-start "# ")
   (setq-local comment-start-skip "#+[ \t]*")
   (setq-local font-lock-defaults '(midi-notation-font-lock-keywords nil t))
   (setq-local font-lock-multiline t)
   (setq-local syntax-propertize-function midi-notation--syntax-propertize)
-  (add-hook 'font-lock-extend-region-functions #'midi-notation--extend-region nil t))
+  (add-hook 'font-lock-extend-region-functions #'midi-notation--extend-region nil t)
+  ;; File-local and directory-local variables are applied after this body
+  ;; (by `run-mode-hooks'), so a `compile-command' set there still wins.
+  (when buffer-file-name
+    (setq-local compile-command (midi-notation--compile-command buffer-file-name))))
 
 ;;;###autoload
 (add-to-list 'magic-mode-alist

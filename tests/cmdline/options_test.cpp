@@ -30,7 +30,7 @@ const Bytes Bars = cat(
                   Eot))),
     track(cat({0, 0x90, 48, 64, 0x87, 0x60, 0x90, 50, 64}, Eot)));
 
-const char *const BarsWholefile = "MFile 1 3 96\nMTrk\n"
+const char *const BarsWholefile = "# bars: whole file (read with midiasm -g)\nMFile 1 3 96\nMTrk\n"
                                   "0:0:0 TimeSig 3/4 24 8\n2:0:0 TimeSig 4/4 24 8\n2:0:0 Meta TrkEnd\n"
                                   "TrkEnd\nMTrk\n"
                                   "0:0:0 On ch=1 n=60 v=64\n1:0:12 On ch=1 n=62 v=64\n"
@@ -157,17 +157,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"utf8_default_escaped", Utf8, "", Utf8Escaped}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
-// Text printed with -g means other ticks to a reader without it.
+// Text printed with -t -g says so in its first line, which midiasm reads as
+// -g; without the line (or with one saying otherwise, unless -g is given)
+// the same text means other ticks, and the first time that goes back hints
+// at -g.
 TEST(Wholefile, ReaderWithoutItPutsEventsElsewhere)
 {
     std::string dir = "options_reader_without";
     fresh(dir);
     spit(dir + "/a.mid", str(Bars));
     Result r = shell(dir, "mididis -t -g a.mid | midiasm - b.mid");
-    EXPECT_EQ(r.err, "<stdin>:8: Time lower than the previous event's: written with delta time 0: tick -192 after tick 0\n"
-                     "<stdin>:8: note: a text printed by mididis -t -g is read by midiasm -g\n");
+    EXPECT_EQ(r.err, "<stdin>:1: note: read as with -g, as this line says\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(slurp(dir + "/b.mid"), str(Bars));
+    for (auto [edit, line] : {std::pair<const char *, int>{"1d", 8}, {"1s/whole file/per track/", 9},
+                              {"1s/.*/# BARS:  Per Track/", 9}}) {
+        r = shell(dir, std::string("mididis -t -g a.mid | sed '") + edit + "' | midiasm - b.mid");
+        std::string at = "<stdin>:" + std::to_string(line) + ": ";
+        EXPECT_EQ(r.err, at + "Time lower than the previous event's: written with delta time 0: tick -192 after tick 0\n" +
+                             at + "note: a text printed by mididis -t -g is read by midiasm -g\n")
+            << edit;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(slurp(dir + "/b.mid"), str(Bars));
+    }
+    r = shell(dir, "mididis -t -g a.mid | sed '1s/whole file/per track/' | midiasm -g - b.mid");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(dir + "/b.mid"), str(Bars));
+    // Only a comment line before the header says it.
+    r = shell(dir, "mididis -t -g a.mid | sed '1s/^/0 /' | midiasm - b.mid");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(slurp(dir + "/b.mid"), str(Bars));
+    r = shell(dir, "mididis -t -g a.mid | sed '1d; 3s/$/\\n# bars: whole file/' | midiasm - b.mid");
+    EXPECT_NE(r.err.find("Time lower"), std::string::npos);
 }
 
 // Measure times written by hand: bar 1 of the second track is tick 288 (one
@@ -206,7 +226,8 @@ TEST(Wholefile, SignatureBackInTimeCountsFromWhereItIsWritten)
                                                    0x82, 0x20, 0x90, 62, 1},
                                                   Eot)))));
     r = shell(dir, "mididis -t -g b.mid");
-    EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n1:0:16 On ch=1 n=60 v=1\n1:0:16 TimeSig 3/4 24 8\n"
+    EXPECT_EQ(r.out, "# bars: whole file (read with midiasm -g)\n"
+                     "MFile 0 1 96\nMTrk\n1:0:16 On ch=1 n=60 v=1\n1:0:16 TimeSig 3/4 24 8\n"
                      "3:0:0 On ch=1 n=62 v=1\n3:0:0 Meta TrkEnd\nTrkEnd\n");
 }
 

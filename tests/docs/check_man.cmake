@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Renders one manual page the way a user's man(1) does and fails on any
-# warning. Run as: cmake -DPAGE=file -P check_man.cmake
+# warning. With FIRST_SECTION, the rendered page must go from NAME and
+# SYNOPSIS straight to that section, before DESCRIPTION, and hold a few
+# commands there, each on one line of 80 columns.
+# Run as: cmake -DPAGE=file [-DFIRST_SECTION=name] -P check_man.cmake
 if(NOT EXISTS "${PAGE}")
   message(FATAL_ERROR "no such page: ${PAGE}")
 endif()
@@ -20,6 +23,33 @@ if(MAN_PROGRAM)
   if(NOT text MATCHES "NAME")
     message(FATAL_ERROR "man -l ${PAGE} printed no NAME section")
   endif()
+endif()
+if(FIRST_SECTION)
+  if(NOT MAN_PROGRAM)
+    execute_process(COMMAND ${GROFF_PROGRAM} -man -Tutf8 -P-cbou -rLL=80n ${PAGE}
+                    OUTPUT_VARIABLE text)
+  endif()
+  string(REGEX MATCHALL "\n[A-Z][A-Z ]*\n" headings "\n${text}")
+  string(REGEX REPLACE "\n" "" headings "${headings}")
+  list(SUBLIST headings 0 4 first)
+  if(NOT first STREQUAL "NAME;SYNOPSIS;${FIRST_SECTION};DESCRIPTION")
+    message(FATAL_ERROR "${PAGE}: the sections begin ${first}, not NAME, SYNOPSIS, ${FIRST_SECTION}, DESCRIPTION")
+  endif()
+  string(FIND "${text}" "\n${FIRST_SECTION}\n" a)
+  string(FIND "${text}" "\nDESCRIPTION\n" b)
+  math(EXPR len "${b} - ${a}")
+  string(SUBSTRING "${text}" ${a} ${len} quick)
+  string(REGEX MATCHALL "\n       (mididis|midiasm|diff) [^\n]*" commands "${quick}")
+  list(LENGTH commands n)
+  if(n LESS 3)
+    message(FATAL_ERROR "${PAGE}: ${FIRST_SECTION} shows ${n} commands, fewer than 3")
+  endif()
+  foreach(c IN LISTS commands)
+    string(LENGTH "${c}" w)
+    if(w GREATER 81)
+      message(FATAL_ERROR "${PAGE}: a command of ${FIRST_SECTION} is wider than 80 columns:${c}")
+    endif()
+  endforeach()
 endif()
 if(GROFF_PROGRAM)
   execute_process(COMMAND ${GROFF_PROGRAM} -ww -z -man ${PAGE}

@@ -3,7 +3,8 @@
 # Loads the editor files of the notation in the editor named and checks how
 # they show the sample (check.vim, check.el), and that the editor's compile
 # command runs midiasm on a file with faults and goes to each report's line
-# (make.vim, compile.el). Exit 77 (skipped) when the editor is not installed.
+# (make.vim, compile.el, the latter also with the command the Emacs mode
+# offers). Exit 77 (skipped) when the editor is not installed.
 # Usage: check_editors.sh vim|emacs EDITORS_DIR SAMPLE MIDIASM_DIR
 set -u
 editor=$1 editors=$2 sample=$3 bindir=$4
@@ -36,6 +37,17 @@ vim)
         --cmd "let g:want = [${want// /, }]" \
         -c 'filetype plugin on' -S "$here/make.vim" </dev/null || [ -s "$work/make" ] || echo ":make failed" >> "$work/make"
     cat "$work/make" >> "$work/result" 2>/dev/null
+    # A text of whole-file bars (mididis -t -g) says so in its first line:
+    # the same :make builds it, and the note that midiasm read it as -g is
+    # no entry; only the fault at line 10 is.
+    printf '%s\n' '# bars: whole file (read with midiasm -g)' 'MFile 1 2 96' MTrk '0:0:0 TimeSig 4/4 24 8' \
+        '4:0:0 TimeSig 3/4 24 8' TrkEnd MTrk '3:3:50 On ch=1 n=1 v=1' '4:0:0 On ch=1 n=1 v=1' \
+        '4:0:1 On ch=1 n=1 v=200' TrkEnd > "$work/bars.txt"
+    vim -u NONE -N -es -i NONE --cmd "set rtp^=$editors/vim" \
+        --cmd "let g:bad = '$work/bars.txt' | let g:result = '$work/make-bars'" \
+        --cmd "let g:want = [10]" \
+        -c 'filetype plugin on' -S "$here/make.vim" </dev/null || [ -s "$work/make-bars" ] || echo ":make of bars.txt failed" >> "$work/make-bars"
+    cat "$work/make-bars" >> "$work/result" 2>/dev/null
     (exit $st)
     ;;
 emacs)
@@ -46,6 +58,14 @@ emacs)
     emacs --batch -Q -l "$here/compile.el" "$work/bad.txt" "$work/compile" $want </dev/null \
         || [ -s "$work/compile" ] || echo "M-x compile failed" >> "$work/compile"
     cat "$work/compile" >> "$work/result" 2>/dev/null
+    # The command the mode offers, on a name that needs quoting.
+    mkdir "$work/mode"
+    cp "$here/bad.txt" "$work/mode/bad song.txt"
+    # shellcheck disable=SC2086
+    emacs --batch -Q -L "$editors/emacs" -l "$here/compile.el" --mode \
+        "$work/mode/bad song.txt" "$work/mode-compile" $want </dev/null \
+        || [ -s "$work/mode-compile" ] || echo "M-x compile in the mode failed" >> "$work/mode-compile"
+    cat "$work/mode-compile" >> "$work/result" 2>/dev/null
     (exit $st)
     ;;
 esac

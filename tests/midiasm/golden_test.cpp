@@ -190,8 +190,16 @@ const std::vector<Case> &cases()
          "in.txt:5: Tempo must be between 0 and 16777215: 16777217, 16777215 written\n"
          "in.txt:6: Value must be between 0 and 65535: -1, 0 written\n"
          "in.txt:7: Tempo must be between 0 and 16777215: -1, 0 written\n"},
-        {"meta_bytes", "0 SMPTE 200 -1 0 0 0\n0 TimeSig 4/4 7 -95\n",
-         "00 ff 54 05 00 ff 00 00 00 00 ff 58 04 04 02 07 a1", "in.txt:3: Wrong value (200) for SMPTE: 0 written\n"},
+        // The bytes of SMPTE and of a time signature's clocks and 32nd
+        // notes: 0..255, or -128..-1 as printed; outside, the nearest.
+        {"meta_bytes", "0 SMPTE 200 -1 255 -128 0\n0 TimeSig 4/4 7 -95\n0 TimeSig 4/4 200 255\n"
+                       "0 SMPTE 256 -129 0 0 0\n0 TimeSig 4/4 300 -200\n",
+         "00 ff 54 05 c8 ff ff 80 00 00 ff 58 04 04 02 07 a1 00 ff 58 04 04 02 c8 ff "
+         "00 ff 54 05 ff 80 00 00 00 00 ff 58 04 04 02 ff 80",
+         "in.txt:6: SMPTE byte must be between -128 and 255: 256, 255 written\n"
+         "in.txt:6: SMPTE byte must be between -128 and 255: -129, -128 written\n"
+         "in.txt:7: TimeSig clocks per click must be between -128 and 255: 300, 255 written\n"
+         "in.txt:7: TimeSig 32nd notes per 24 clocks must be between -128 and 255: -200, -128 written\n"},
         {"illegal_timesig", "0 TimeSig 3/3 24 8\n", "00 ff 58 04 03 02 18 08", "in.txt:3: Illegal TimeSig: denominator 3, 4 written\n"},
         {"timesig_zero_denominator", "0 TimeSig 4/0 24 8\n1:0:0 On ch=1 n=1 v=1\n",
          "00 ff 58 04 04 00 18 08 8c 00 90 01 01", "in.txt:3: Illegal TimeSig: denominator 0, 1 written\n"},
@@ -245,9 +253,14 @@ const std::vector<Case> &cases()
          "*** x ***\n"
          "in.txt:4: Illegal time value\n"
          "*** x ***\n"},
-        {"unrecognised_bytes", "0 On ch=1 n=1 v=1 \xc3\xa9\n\x01\n", "00 90 01 01",
-         "in.txt:3: Garbage deleted\n*** \xc3 ***\n"
-         "in.txt:4: Unknown input: a time or TrkEnd expected\n*** \\x01 ***\n"},
+        // A token is shown as it is when it is UTF-8, with its other bytes
+        // above 0x7f escaped as control bytes are.
+        {"unrecognised_bytes", "0 On ch=1 n=1 v=1 \xc3\xa9\n\x01\n1 On ch=1 n=1 v=1 \xff\n1 On ch=1 n=1 v=1 \xe2\x82\n",
+         "00 90 01 01 01 90 01 01 00 90 01 01",
+         "in.txt:3: Garbage deleted\n*** \xc3\xa9 ***\n"
+         "in.txt:4: Unknown input: a time or TrkEnd expected\n*** \\x01 ***\n"
+         "in.txt:5: Garbage deleted\n*** \\xff ***\n"
+         "in.txt:6: Garbage deleted\n*** \\xe2 ***\n"},
         // Events the file format cannot hold: reported, nearest valid event.
         {"time_going_backwards", "10 On ch=1 n=1 v=1\n5 On ch=1 n=2 v=2\n12 On ch=1 n=3 v=3\n",
          "0a 90 01 01 00 90 02 02 02 90 03 03",
@@ -363,7 +376,7 @@ TEST(GoldenFile, MissingMFile)
              {"\n\nMTrk\n", "in.txt:3: Missing MFile - can't continue\n*** MTrk ***\n"},
              {"", "in.txt:1: Missing MFile - can't continue\n"},
              {"\n\n", "in.txt:2: Missing MFile - can't continue\n"},
-             {"\xEF\xBB\n", "in.txt:1: Missing MFile - can't continue\n*** \xEF ***\n"}}) {
+             {"\xEF\xBB\n", "in.txt:1: Missing MFile - can't continue\n*** \\xef ***\n"}}) {
         Result r = run(text);
         EXPECT_EQ(r.err, err);
         EXPECT_EQ(r.status, 1);
@@ -494,24 +507,119 @@ TEST(GoldenFile, WhatIsMissing)
     EXPECT_EQ(r.status, 1);
 }
 
-// The first time going backwards in a text with measure times hints at the
-// option the text was printed with, once.
+// A time going backwards in a text with measure times hints at the other
+// bar reckoning, once, and only where that one reads the line in order:
+// here 3:3:50 is tick 1490 with -g and 1586 without (the 3/4 from bar 4 of
+// the first track carried into the second), so 4:0:0 (1536 either way) goes
+// back only without -g. A plain typo goes back either way: no hint.
 TEST(GoldenFile, TimeHints)
 {
-    std::string text = "MFile 1 2 96\nMTrk\n0 TimeSig 3/4 24 8\n2:0:0 On ch=1 n=1 v=1\nTrkEnd\n"
+    std::string bars = "MFile 1 2 96\nMTrk\n0 TimeSig 4/4 24 8\n4:0:0 TimeSig 3/4 24 8\nTrkEnd\n"
+                       "MTrk\n3:3:50 On ch=1 n=1 v=1\n4:0:0 On ch=1 n=1 v=1\nTrkEnd\n";
+    Result r = run(bars);
+    EXPECT_EQ(r.err, "in.txt:8: Time lower than the previous event's: written with delta time 0: tick 1536 after tick 1586\n"
+                     "in.txt:8: note: a text printed by mididis -t -g is read by midiasm -g\n");
+    r = run(bars, "-g");
+    EXPECT_EQ(r.err, "");
+    std::string typo = "MFile 1 2 96\nMTrk\n0 TimeSig 3/4 24 8\n2:0:0 On ch=1 n=1 v=1\nTrkEnd\n"
                        "MTrk\n0:0:0 On ch=1 n=1 v=1\n0:2:0 On ch=1 n=1 v=1\n0:1:0 On ch=1 n=1 v=1\nTrkEnd\n";
-    Result r = run(text);
-    EXPECT_EQ(r.err, "in.txt:9: Time lower than the previous event's: written with delta time 0: tick 96 after tick 192\n"
-                     "in.txt:9: note: a text printed by mididis -t -g is read by midiasm -g\n");
-    r = run(text, "-g");
-    EXPECT_EQ(r.err, "in.txt:9: Time lower than the previous event's: written with delta time 0: tick 96 after tick 192\n"
-                     "in.txt:9: note: a text printed by mididis -t without -g is read by midiasm without -g\n");
-    r = run(track_text("1:0:0 On ch=1 n=1 v=1\n0:0:0 On ch=1 n=1 v=1\n0 On ch=1 n=1 v=1\n"));
-    EXPECT_EQ(r.err, "in.txt:4: Time lower than the previous event's: written with delta time 0: tick 0 after tick 384\n"
-                     "in.txt:4: note: a text printed by mididis -t -g is read by midiasm -g\n"
-                     "in.txt:5: Time lower than the previous event's: written with delta time 0: tick 0 after tick 384\n");
+    for (const char *opts : {"", "-g"}) {
+        r = run(typo, opts);
+        EXPECT_EQ(r.err, "in.txt:9: Time lower than the previous event's: written with delta time 0: tick 96 after tick 192\n")
+            << opts;
+    }
     r = run(track_text("10 On ch=1 n=1 v=1\n0 On ch=1 n=1 v=1\n"));
     EXPECT_EQ(r.err, "in.txt:4: Time lower than the previous event's: written with delta time 0: tick 0 after tick 10\n");
+}
+
+// One mistyped time sets back every later time of its track: the first is
+// reported, the run after it in one note when it ends, and a later run
+// again; each track has its own.
+TEST(GoldenFile, OneReportForARunOfTimesGoingBack)
+{
+    std::string text = "MFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\n99999999:0:0 On ch=1 n=1 v=1\n";
+    for (int i = 1; i <= 100; i++)
+        text += std::to_string(i) + " On ch=1 n=1 v=1\n";
+    text += "99999999:0:1 Tempo 500000\n5 On ch=1 n=1 v=1\nTrkEnd\nMTrk\n10 On ch=1 n=1 v=1\n5 On ch=1 n=1 v=1\nTrkEnd\n";
+    Result r = run(text);
+    EXPECT_EQ(r.err, "in.txt:4: Delta time above 268435455: written as 268435455: delta time 38399999616\n"
+                     "in.txt:5: Time lower than the previous event's: written with delta time 0: tick 1 after tick 268435455\n"
+                     "in.txt:5: note: 99 more events up to line 104 written with delta time 0\n"
+                     "in.txt:105: Delta time above 268435455: written as 268435455: delta time 38131564162\n"
+                     "in.txt:106: Time lower than the previous event's: written with delta time 0: tick 5 after tick 536870910\n"
+                     "in.txt:110: Time lower than the previous event's: written with delta time 0: tick 5 after tick 10\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// Unquoted data of a text meta event is hex bytes, as in any data field;
+// where its hex digits also read as words a note names the quoted form.
+// Notes leave the exit status alone.
+TEST(GoldenFile, HexThatReadsAsWords)
+{
+    Result r = run(track_text("0 Meta Lyric a\n96 Meta Lyric cafe\n96 Meta Text a bad\\\n face\n"
+                              "96 Meta 0x0f Ab Cd\n96 Meta InstrName " + std::string(60, 'e') + "\n"
+                              "96 Meta Marker 0a\n96 Meta 0x10 cafe\n96 SysEx f0 ca fe f7\n96 Meta Cue \"cafe\"\n"));
+    EXPECT_EQ(r.err, "in.txt:3: note: a is read as the hex bytes 0a; write \"a\" for the text\n"
+                     "in.txt:4: note: cafe is read as the hex bytes ca fe; write \"cafe\" for the text\n"
+                     "in.txt:5: note: a bad face is read as the hex bytes 0a ba 0d fa ce; write \"a bad face\" for the text\n"
+                     "in.txt:7: note: Ab Cd is read as the hex bytes ab cd; write \"Ab Cd\" for the text\n"
+                     "in.txt:8: note: " + std::string(40, 'e') + "... is read as the hex bytes ee ee ee ee ee ee ee ee ...; "
+                     "write \"" + std::string(40, 'e') + "...\" for the text\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, str(smf(0, 96, {cat(hex("00 ff 05 01 0a 60 ff 05 02 ca fe 00 ff 01 05 0a ba 0d fa ce "
+                                              "00 ff 0f 02 ab cd 00 ff 04 1e " + repeat("ee ", 30) +
+                                              "00 ff 06 01 0a 00 ff 10 02 ca fe 00 f0 03 ca fe f7 "
+                                              "00 ff 07 04 63 61 66 65"),
+                                          EOT)})));
+}
+
+// Text with CR LF line ends reads as with LF, folded strings and data
+// included (git's autocrlf makes such files).
+TEST(GoldenFile, CrlfLineEnds)
+{
+    std::string text = "MFile 0 1 96\nMTrk\n0 Meta Text \"a long text\\\n\tthat goes on\\\n\t\\ and on\"\n"
+                       "0 SysEx f0 01 02\\\n\t03 f7\n0 Meta Lyric \"x\"\nTrkEnd\n";
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Result lf = run(text), cr = run(crlf);
+    EXPECT_EQ(cr.err, "");
+    EXPECT_EQ(cr.status, 0);
+    EXPECT_EQ(cr.out, lf.out);
+    const std::string joined = "a long textthat goes on and on";
+    Bytes events = cat(hex("00 ff 01 1e"), Bytes(joined.begin(), joined.end()));
+    EXPECT_EQ(cr.out, str(smf(0, 96, {cat(cat(events, hex("00 f0 04 01 02 03 f7 00 ff 05 01 78")), EOT)})));
+}
+
+// Under -s nothing is written, and the one report says what would have
+// been, in words that claim no file.
+TEST(GoldenFile, StrictReportsClaimNoFile)
+{
+    struct {
+        std::string text, err;
+    } cases[] = {
+        {track_text("0 On ch=1 n=1 v=200\n"), "in.txt:3: Value must be between 0 and 127: v=200, would be written as 127\n"},
+        {track_text("9 On ch=1 n=1 v=1\n5 On ch=1 n=1 v=1\n"),
+         "in.txt:4: Time lower than the previous event's: would be written with delta time 0: tick 5 after tick 9\n"},
+        {track_text("300000000 On ch=1 n=1 v=1\n"),
+         "in.txt:3: Delta time above 268435455: would be written as 268435455: delta time 300000000\n"},
+        {track_text("0 SysEx \"\"\n"), "in.txt:3: SysEx without data bytes: nothing would be written\n"},
+        {track_text("0 SysEx 43 f7\n"), "in.txt:3: SysEx data must begin with F0 or F7: F0 would be put in front: found 43\n"},
+        {track_text("0 TimeSig 3/3 24 8\n"), "in.txt:3: Illegal TimeSig: denominator 3, would be written as 4\n"},
+        {track_text("0 TimeSig 3/340282366920938463463374607431768211456\n"),
+         "in.txt:3: TimeSig denominator must not be above 2^127: found 340282366920938463463374607431768211456, "
+         "would be written as 2^127\n"},
+        {"MFile 1 70000 96\n", "in.txt:1: Wrong value (70000) for MFile #tracks: would be written as 65535\n"},
+        {"MFile 1 2 96\nMTrk\nTrkEnd\n", "in.txt:1: MFile #tracks is 2, but 1 track block follows: 1 empty track would be written\n"},
+        {"MFile 1 1 96\nMTrk\nTrkEnd\nMTrk\nTrkEnd\nMTrk\nTrkEnd\n",
+         "in.txt:1: MFile #tracks is 1, but 3 track blocks follow: the last 2 would not be written\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = run(c.text, "-s");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // A huge bad word is shown cut, and one line gives a bounded number of
@@ -541,11 +649,11 @@ TEST(CommandLine, StrictStopsAtTheFirstReport)
 {
     std::string bad = track_text("0 On ch=1 n=1 v=1\n0 On ch=1 n=1 v=200\n0 Foo\n");
     Result r = run(bad, "", "'PROG' -s IN > OUT 2>ERR");
-    EXPECT_EQ(r.err, "in.txt:4: Value must be between 0 and 127: v=200, 127 written\n");
+    EXPECT_EQ(r.err, "in.txt:4: Value must be between 0 and 127: v=200, would be written as 127\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     r = run(bad, "", "set -o pipefail; 'PROG' -S < IN 2>ERR | cat > OUT");
-    EXPECT_EQ(r.err, "<stdin>:4: Value must be between 0 and 127: v=200, 127 written\n");
+    EXPECT_EQ(r.err, "<stdin>:4: Value must be between 0 and 127: v=200, would be written as 127\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     std::string good = track_text("0 On ch=1 n=1 v=1\n");

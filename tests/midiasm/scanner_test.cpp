@@ -98,7 +98,7 @@ const std::vector<Case> &cases()
         {"comment_lines", "# x\n  #\n2\n", false, {{INT, 2, nullptr, 3}, {EOL, ANYV, nullptr, 4}}, ""},
         {"comment_at_end_of_input", "1 #x", false, {{INT, 1}, {TOK_EOF}}, ""},
         {"byte_order_mark", "\xEF\xBB\xBF" "1 \xEF\xBB\xBF", false,
-         {{INT, 1}, {ERR, ANYV, "\xEF"}, {ERR, ANYV, "\xBB"}, {ERR, ANYV, "\xBF"}, {TOK_EOF}}, ""},
+         {{INT, 1}, {ERR, ANYV, "\xEF\xBB\xBF"}, {TOK_EOF}}, ""},
         {"line_continuation", "1 \\  \t\r\n2", false,
          {{INT, 1, nullptr, 1}, {INT, 2, nullptr, 2}}, ""},
         {"lone_backslash", "\\x", false, {{ERR, ANYV, "\\"}, {ERR, ANYV, "x"}}, ""},
@@ -106,6 +106,9 @@ const std::vector<Case> &cases()
          {{STRING, ANYV, "\\\"ab\""}, {INT, 1}}, ""},
         {"string_continuation", "\"ab\\\n   cd\"\n", false,
          {{STRING, ANYV, "ab\\\n   cd\"", 2}, {EOL, ANYV, nullptr, 3}}, ""},
+        // A backslash before CR LF continues a string as one before LF.
+        {"string_continuation_crlf", "\"ab\\\r\n\tcd\"\r\n", false,
+         {{STRING, ANYV, "ab\\\r\n\tcd\"", 2}, {EOL, ANYV, nullptr, 3}}, ""},
         {"string_keeps_blanks_and_hash", "\"a \t#b\"", false, {{STRING, ANYV, "a \t#b\""}}, ""},
         {"empty_string", "\"\"", false, {{STRING, ANYV, "\""}}, ""},
         {"unterminated_string", "\"abc\n1", false,
@@ -114,8 +117,11 @@ const std::vector<Case> &cases()
         // A backslash as the input's last byte leaves the string open.
         {"backslash_ends_the_input", "\n\"ab\\", false, {{EOL}, {TOK_EOF}, {TOK_EOF}}, "<stdin>:2: unterminated string\n"},
         {"end_of_input_repeats", "", false, {{TOK_EOF}, {TOK_EOF}, {TOK_EOF}}, ""},
-        {"high_bytes_outside_strings", "\xc3\xa9" "1", false,
-         {{ERR, ANYV, "\xc3"}, {ERR, ANYV, "\xa9"}, {INT, 1}}, ""},
+        // A UTF-8 character outside a string is one unrecognised token; a
+        // byte that begins none is one by itself.
+        {"high_bytes_outside_strings", "\xc3\xa9" "1 \xc3\xc3\xa9\xa9 \xf0\x9f\x8e\xb5\xed\xa0\x80", false,
+         {{ERR, ANYV, "\xc3\xa9"}, {INT, 1}, {ERR, ANYV, "\xc3"}, {ERR, ANYV, "\xc3\xa9"}, {ERR, ANYV, "\xa9"},
+          {ERR, ANYV, "\xf0\x9f\x8e\xb5"}, {ERR, ANYV, "\xed"}, {ERR, ANYV, "\xa0"}, {ERR, ANYV, "\x80"}}, ""},
         {"nul_byte_outside_strings", std::string("1\0" "2", 3), false,
          {{INT, 1}, {ERR}, {INT, 2}}, ""},
         {"high_bytes_inside_strings", "\"\xc3\xa9\"", false, {{STRING, ANYV, "\xc3\xa9\""}}, ""},

@@ -19,7 +19,10 @@ system-exclusive data). Each file is sorted into one outcome:
              length, a key or mode beyond the named form); an end of track
              inside a track, after which midicsv reads nothing of it;
              channel messages with a data byte above 127, which mididis
-             reports and leaves out;
+             reports and prints as read, as midicsv lists them; but a
+             pitch bend whose low byte is above 127 mididis prints as
+             msb * 128 + lsb, midicsv as msb * 128 | lsb, which is 128
+             less where the high byte is odd;
   damaged    mididis stopped with an error (cut off, two files joined, a
              bad byte): every event it printed before must agree with
              midicsv's events;
@@ -51,8 +54,9 @@ DIS_CHANNEL = {"Off": "off", "On": "on", "PoPr": "popr", "Par": "par", "PrCh": "
 # Meta events of a fixed size: their length, and the kind midicsv lists them as.
 FIXED = {0x00: (2, "seqnr"), 0x2F: (0, "eot"), 0x51: (3, "tempo"), 0x54: (5, "smpte"),
          0x58: (4, "timesig"), 0x59: (2, "keysig")}
-# mididis's report of a channel message it does not print: track and tick.
-UNPRINTED = re.compile(r": track (\d+), byte \d+, tick (-?\d+): channel message data byte")
+# mididis's report of a channel message with a data byte above 127: track
+# and tick.
+HIGH_DATA = re.compile(r": track (\d+), byte \d+, tick (-?\d+): channel message data byte")
 # mididis's report of track chunks beyond the header's count.
 MORE_TRACKS = re.compile(r": byte \d+: more track chunks")
 
@@ -326,23 +330,21 @@ def compare(mididis, path):
     for i, x in enumerate(a):
         if x[2] == "fixed" and i < len(b) and b[i][:2] == x[:2] and b[i][2] == x[3]:
             b[i] = x
-    # Channel messages mididis reported and left out: midicsv's events of
-    # that track and tick that mididis does not have.
+    # Channel messages with data above 127: reported, and printed as read,
+    # so the text is whole.
     errors = dis.stderr.decode(errors="replace").strip().split("\n") if dis.stderr else []
-    unprinted = [m for m in (UNPRINTED.search(e) for e in errors) if m]
-    for m in unprinted:
-        where = (int(m.group(1)), int(m.group(2)))
-        have = [x for x in a if x[:2] == where]
-        for j, y in enumerate(b):
-            if y[:2] == where and y[2] in DIS_CHANNEL.values():
-                if y in have:
-                    have.remove(y)
-                else:
-                    del b[j]
-                    break
-    if unprinted:
-        notes.add("channel data bytes above 127, reported and left out by mididis")
-    complete = dis.returncode == 0 or (errors and len(unprinted) == len(errors))
+    high = [m for m in (HIGH_DATA.search(e) for e in errors) if m]
+    if high:
+        notes.add("channel data bytes above 127, reported and printed as read by mididis")
+    # A pitch bend of such a report, whose low byte's bit 7 midicsv ORs
+    # into the high byte's lowest bit.
+    where = {(int(m.group(1)), int(m.group(2))) for m in high}
+    for i, x in enumerate(a):
+        if (x[2] == "pb" and x[:2] in where and i < len(b) and b[i][:4] == x[:4] and x[4] - b[i][4] == 128
+                and x[4] % 128 == b[i][4] % 128):
+            b[i] = x
+            notes.add("pitch bends with a low byte above 127, which midicsv ORs into the high byte")
+    complete = dis.returncode == 0 or (errors and len(high) == len(errors))
     if hasattr(notes, "cut"):
         a, b = a[:notes.cut], b[:notes.cut]
     if any(MORE_TRACKS.search(e) for e in errors):
@@ -352,6 +354,7 @@ def compare(mididis, path):
         complete = True
     if not complete:
         # Only what mididis printed before the damage is compared.
+        why = next((e for e in errors if not HIGH_DATA.search(e)), why)
         if b and a != b[:len(a)]:
             return "disagreeing", "before the damage: " + first_difference(a, b), events
         return "damaged", why + (" (midicsv reads none of it)" if not b else

@@ -6,6 +6,7 @@
 // (their byte offsets too). Skipped when no corpus folder is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -193,6 +194,41 @@ TEST(FastPaths, SignaturesOutOfOrderPrintTheSameText)
     std::string file = std::string("MThd\0\0\0\6\0\1\0\2\0\x60", 14) + track(first) + track(second);
     for (const Options &o : Sets)
         EXPECT_EQ(print(file, o, true), print(file, o, false)) << o.name;
+}
+
+// Channel messages of each kind with data bytes above 127 (the first, the
+// second, both), also under running status: both paths print every one as
+// read and report it at the same byte.
+TEST(FastPaths, DataAbove127PrintTheSameText)
+{
+    static const unsigned char pairs[][2] = {{0xcc, 0x40}, {0x3c, 0xff}, {0x80, 0x80}, {0xff, 0x7f}};
+    std::string body;
+    int high = 0; // messages with a byte above 127: one report each
+    for (unsigned char status : {0x80, 0x90, 0xa0, 0xb0, 0xe0, 0xc5, 0xdf})
+        for (const auto &d : pairs) {
+            bool two = status < 0xc0 || status >= 0xe0;
+            body += varlen((unsigned)body.size() % 130) + (char)status + (char)d[0];
+            if (two)
+                body += (char)d[1];
+            high += d[0] > 0x7f || (two && d[1] > 0x7f);
+        }
+    // Under running status only the second byte can be above 127.
+    body += std::string("\x00\x93\x3c\x40\x05\x3d\xcc\x05\x3e\xff\x00\xff\x2f\x00", 14);
+    high += 2;
+    size_t n = body.size();
+    std::string file = std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + "MTrk" + (char)(n >> 24) + (char)(n >> 16) +
+                       (char)(n >> 8) + (char)n + body;
+    for (const Options &o : Sets) {
+        std::string fast = print(file, o, true);
+        EXPECT_EQ(fast, print(file, o, false)) << o.name;
+        size_t split = fast.find("\n[reports]\n");
+        std::string text = fast.substr(0, split), reports = fast.substr(split + 11);
+        int lines = 0; // channel lines: 28, and 3 under running status
+        for (size_t at = 0; (at = text.find(" ch=", at)) != std::string::npos; at++)
+            lines++;
+        EXPECT_EQ(lines, 31) << o.name << "\n" << text;
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), high) << o.name << "\n" << reports;
+    }
 }
 
 // Steps of every size around one and two beats and a whole measure, under

@@ -198,6 +198,31 @@ const char *const SecondsTwoTracksOut = "MFile 1 2 96\nMTrk\n0 On ch=1 n=60 v=10
                                         "192 On ch=1 n=62 v=100 # 0.750000\nTrkEnd\nMTrk\n"
                                         "96 Tempo 250000 # 0.500000\nTrkEnd\n";
 
+// Each of the seven channel messages with a data byte above 127, as real
+// files have them: a pitch bend with its high byte and one with its low byte
+// above 127, a note off with both bytes so (one report, of the first). A
+// plain note after them.
+const Bytes HighData = one({0, 0x90, 60, 0xcc, 0, 0xb0, 7, 0xff, 0, 0xc0, 0x80, 0, 0xe0, 0x00, 0xff,
+                            1, 0x80, 0xcc, 0xc0, 1, 0xa0, 60, 0x80, 1, 0xd0, 0xff, 1, 0xe0, 0xff, 0x10,
+                            0, 0x90, 61, 1});
+std::string high_data_out(bool names)
+{
+    std::string c5 = names ? "c5" : "60", key = names ? "c17" : "204", cis5 = names ? "c#5" : "61";
+    return "MFile 0 1 96\nMTrk\n0 On ch=1 n=" + c5 + " v=204\n0 Par ch=1 c=7 v=255\n0 PrCh ch=1 p=128\n" +
+           "0 Pb ch=1 v=32640\n1 Off ch=1 n=" + key + " v=192\n2 PoPr ch=1 n=" + c5 + " v=128\n" +
+           "3 ChPr ch=1 v=255\n4 Pb ch=1 v=2303\n4 On ch=1 n=" + cis5 + " v=1\nTrkEnd\n";
+}
+const std::string HighDataOut = high_data_out(false), HighDataNames = high_data_out(true);
+const char *const HighDataReports =
+    "in.mid: track 1, byte 25, tick 0: channel message data byte 0xcc above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 29, tick 0: channel message data byte 0xff above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 32, tick 0: channel message data byte 0x80 above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 36, tick 0: channel message data byte 0xff above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 39, tick 1: channel message data byte 0xcc above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 44, tick 2: channel message data byte 0x80 above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 47, tick 3: channel message data byte 0xff above 0x7f: printed as read\n"
+    "in.mid: track 1, byte 50, tick 4: channel message data byte 0xff above 0x7f: printed as read\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Prints,
     ::testing::Values(
@@ -271,13 +296,21 @@ INSTANTIATE_TEST_SUITE_P(
              "", 0},
         // Meta events the named forms cannot carry are printed as their bytes.
         Case{"named_metas_that_cannot_read_back", "", Oddmetas, OddmetasOut, "", 0},
-        // Channel data bytes of 128 or more: reported where they stand, not printed.
+        // Channel data bytes of 128 or more: reported where they stand, and
+        // printed as read, so that the text keeps every event.
         Case{"channel_data_above_127", "",
              one({0, 0x90, 60, 0xff, 0, 0xb0, 0x87, 1, 0, 0xc0, 0x80, 0, 0x90, 61, 1}),
-             "MFile 0 1 96\nMTrk\n0 On ch=1 n=61 v=1\nTrkEnd\n",
-             "in.mid: track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"
-             "in.mid: track 1, byte 28, tick 0: channel message data byte 0x87 above 0x7f: not printed\n"
-             "in.mid: track 1, byte 32, tick 0: channel message data byte 0x80 above 0x7f: not printed\n",
+             "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=255\n0 Par ch=1 c=135 v=1\n0 PrCh ch=1 p=128\n"
+             "0 On ch=1 n=61 v=1\nTrkEnd\n",
+             "in.mid: track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: printed as read\n"
+             "in.mid: track 1, byte 28, tick 0: channel message data byte 0x87 above 0x7f: printed as read\n"
+             "in.mid: track 1, byte 32, tick 0: channel message data byte 0x80 above 0x7f: printed as read\n",
+             1},
+        Case{"every_channel_message_above_127", "", HighData, HighDataOut.c_str(), HighDataReports, 1},
+        Case{"keys_above_127_named_n", "-n", HighData, HighDataNames.c_str(), HighDataReports, 1},
+        // Under -s the first report ends the run before anything is printed.
+        Case{"channel_data_above_127_strict", "-s", HighData, "",
+             "in.mid: track 1, byte 25, tick 0: channel message data byte 0xcc above 0x7f: would be printed as read\n",
              1},
         Case{"variable_length_number_too_long", "", one({0x80, 0x80, 0x80, 0x80, 0x05, 0x90, 1, 1}),
              "MFile 0 1 96\nMTrk\n5 On ch=1 n=1 v=1\nTrkEnd\n",
@@ -505,7 +538,7 @@ TEST(Driver, FailedRunKeepsTheTextFile)
 }
 
 // The text of every announced track is whole even when bytes after them are
-// bad, or a channel message could not be printed: the named file is
+// bad, or a channel message holds data above 127: the named file is
 // written, and the run still fails.
 TEST(Driver, CompleteTextIsWrittenDespiteReports)
 {
@@ -520,8 +553,8 @@ TEST(Driver, CompleteTextIsWrittenDespiteReports)
          ": byte 27: Garbage at end\n"},
         {cat(cat(header(0, 1, 96), track({0, 0xc0, 1})), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xc0}),
          nullptr, ": track 2, byte 35, tick 0: Garbage at end\n"},
-        {one({0, 0x90, 1, 0xff, 0, 0xc0, 1}), "MFile 0 1 96\nMTrk\n0 PrCh ch=1 p=1\nTrkEnd\n",
-         ": track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: not printed\n"},
+        {one({0, 0x90, 1, 0xff, 0, 0xc0, 1}), "MFile 0 1 96\nMTrk\n0 On ch=1 n=1 v=255\n0 PrCh ch=1 p=1\nTrkEnd\n",
+         ": track 1, byte 25, tick 0: channel message data byte 0xff above 0x7f: printed as read\n"},
     };
     for (const auto &c : cases) {
         writefile(out, Bytes{'o', 'l', 'd'});
@@ -607,6 +640,39 @@ TEST(Driver, StrictWritesNothing)
     r = sh(Exe + " -vs " + scratch(".mid") + " " + out);
     EXPECT_EQ(slurp(out), ChannelsVerbose);
     EXPECT_EQ(r.status, 0);
+}
+
+// The text of data bytes above 127 goes on into midiasm, which reports each
+// value it clamps and writes the rest as read (the low pitch-bend byte's
+// 2303 is in range).
+TEST(Driver, DataAbove127ReadsBackClamped)
+{
+    const std::string Asm = MIDIASM_EXE;
+    ASSERT_EQ(access(Asm.c_str(), X_OK), 0) << Asm;
+    writefile(scratch(".mid"), HighData);
+    static const struct {
+        const char *opts, *key; // the key above 127 as the text has it
+    } cases[] = {{" ", "204"}, {" -n ", "c17"}};
+    for (const auto &c : cases) {
+        Result r = sh(Exe + c.opts + scratch(".mid") + " 2>/dev/null | " + Asm + " - " + scratch(".re.mid"));
+        EXPECT_EQ(r.err, std::string("<stdin>:3: Value must be between 0 and 127: v=204, 127 written\n"
+                                     "<stdin>:4: Value must be between 0 and 127: v=255, 127 written\n"
+                                     "<stdin>:5: Program number must be between 0 and 127: p=128, 127 written\n"
+                                     "<stdin>:6: Value must be between 0 and 16383: v=32640, 16383 written\n"
+                                     "<stdin>:7: Note must be between 0 and 127: n=") +
+                             c.key +
+                             ", 127 written\n"
+                             "<stdin>:7: Value must be between 0 and 127: v=192, 127 written\n"
+                             "<stdin>:8: Value must be between 0 and 127: v=128, 127 written\n"
+                             "<stdin>:9: Value must be between 0 and 127: v=255, 127 written\n");
+        EXPECT_EQ(r.status, 1);
+        r = sh(Exe + " " + scratch(".re.mid"));
+        EXPECT_EQ(r.out, "MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=127\n0 Par ch=1 c=7 v=127\n0 PrCh ch=1 p=127\n"
+                         "0 Pb ch=1 v=16383\n1 Off ch=1 n=127 v=127\n2 PoPr ch=1 n=60 v=127\n3 ChPr ch=1 v=127\n"
+                         "4 Pb ch=1 v=2303\n4 On ch=1 n=61 v=1\n4 Meta TrkEnd\nTrkEnd\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 TEST(Driver, UnreadableInputIsAnError)

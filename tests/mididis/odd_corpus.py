@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 """Writes a small folder of the kinds of file real collections hold besides
 clean MIDI files, for the corpus scripts to sort: two files joined into one,
-channel data bytes above 127, text meta types 8-15, a cut-off file, one cut
-at a chunk boundary, more tracks than the header announces, a track without
-its end-of-track event, one with an end of track inside it, a key signature
-outside -7..7, one of mode 0xFF, fixed-size meta events of other lengths, a
-system-exclusive message in two packets, a file that is not MIDI, and a
-README. Also one clean file.
+channel data bytes above 127, text meta types 8-15, a cut-off file (also one
+with data bytes above 127), one cut at a chunk boundary, more tracks than the
+header announces, a track without its end-of-track event, one with an end of
+track inside it, a key signature outside -7..7, one of mode 0xFF, fixed-size
+meta events of other lengths, a system-exclusive message in two packets, a
+file that is not MIDI, and a README. Also one clean file.
 
 usage: odd_corpus.py FOLDER
 """
@@ -35,9 +35,14 @@ def text_meta(t, s):
 FILES = {
     "clean.mid": smf(NOTES, b"\x00\xc0\x05\x10\xb0\x07\x64" + EOT),
     "joined.mid": smf(NOTES) + smf(NOTES, NOTES),
-    "high-data-bytes.mid": smf(b"\x00\x90\x3c\xc8\x10\xb0\x87\x10\x10\xe0\x00\xff" + EOT),
+    # Each kind of channel message; a key above 127 (a note name under -n);
+    # a pitch bend low byte above 127, whose value is in range (midicsv's
+    # differs: the high byte is odd).
+    "high-data-bytes.mid": smf(b"\x00\x90\x3c\xc8\x10\xb0\x87\x10\x10\xe0\x00\xff\x00\xc0\x80"
+                               b"\x00\x80\xcc\x40\x00\xa0\x3c\x80\x00\xd0\xff\x00\xe0\xff\x11" + EOT),
     "text-types.mid": smf(b"".join(text_meta(t, b"type %d \xe9" % t) for t in range(1, 16)) + EOT),
     "cut-off.mid": smf(NOTES, NOTES)[:-9],
+    "high-data-cut-off.mid": smf(b"\x00\x90\x3c\xc8\x00\xc0\x80" + NOTES, NOTES)[:-9],
     "no-end-of-track.mid": smf(NOTES[:-4], fmt=0),
     "key-outside.mid": smf(b"\x00\xff\x59\x02\x09\x00" + EOT),
     "key-mode-ff.mid": smf(b"\x00\xff\x59\x02\x01\xff" + NOTES),

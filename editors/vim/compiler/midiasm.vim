@@ -15,7 +15,9 @@ let s:cpo_save = &cpo
 set cpo&vim
 
 CompilerSet makeprg=midiasm\ %:S\ %:r:S.mid
-CompilerSet errorformat=%f:%l:\ %m,%-G%.%#
+" midiasm's note that it read the text as -g, as the text's first line
+" says, is no entry: the line is in view.
+CompilerSet errorformat=%-G%f:%l:\ note:\ read\ as\ with\ -g%.%#,%f:%l:\ %m,%-G%.%#
 
 let &cpo = s:cpo_save
 unlet s:cpo_save
