@@ -9,7 +9,7 @@ Usage: bench/filters_bench.py [--rounds N] [--bin DIR] [--only PART,...]
   --rounds N  alternating timed rounds of each comparison (default 5)
   --bin DIR   folder holding mididis/mididis and midiasm/midiasm (default:
               builds build/bench, Release)
-  --only      some of: big, options, tracks, corpus, tiny, memory
+  --only      some of: big, options, named, tracks, corpus, tiny, memory
 Environment: MIDI_CORPUS_DIR, the folder of real files (default
 ../shared/corpus/midi when present); BENCH_DIR, scratch folder (default
 build/bench-data).
@@ -143,7 +143,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--bin", default="")
-    ap.add_argument("--only", default="big,options,tracks,corpus,tiny,memory")
+    ap.add_argument("--only", default="big,options,named,tracks,corpus,tiny,memory")
     a = ap.parse_args()
     parts = set(a.only.split(","))
     os.chdir(ROOT)
@@ -219,6 +219,20 @@ def main():
         t = alternate("midiasm option sets (first: default; -g reads mididis -t -g's text)", {
             k: (v, None) for k, v in sets.items()}, a.rounds)
         option_ratios("midiasm", t)
+
+    if "named" in parts:
+        # A named output against the shell's redirection: a new file waits
+        # for no disk; a replaced one for its bytes and its folder's entry.
+        # Each run goes through sh alike, which removes what must be new.
+        q = lambda *w: " ".join("'%s'" % x for x in w)
+        alternate("named output, 50 MB file's text (first: a new file)", {
+            "named new": (["sh", "-c", "rm -f %s; exec %s" % (q(j("n1.txt")), q(dis, big, j("n1.txt")))], None),
+            "> file": (["sh", "-c", "rm -f %s; exec %s > %s" % (q(j("n0.txt")), q(dis, big), q(j("n0.txt")))], None),
+            "named replaced": (["sh", "-c", "exec %s" % q(dis, big, j("n2.txt"))], None)}, a.rounds)
+        alternate("named output, replacing a file (first: replaced)", {
+            "named replaced": (["sh", "-c", "exec %s" % q(dis, big, j("n2.txt"))], None),
+            "> file": (["sh", "-c", "rm -f %s; exec %s > %s" % (q(j("n0.txt")), q(dis, big), q(j("n0.txt")))], None)},
+            a.rounds)
 
     if "tracks" in parts:
         m = j("tracks30k.mid")

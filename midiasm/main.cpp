@@ -35,6 +35,8 @@ static const char Usage[] =
 
 // The output's name in messages.
 static const char *Outname = "<stdout>";
+// Standard output is held in a temporary file until the run ends (-s).
+static bool held = false;
 
 // The writer's Mf_error hook: its failures are the output's, but for memory.
 static void writer_failed(const char *msg)
@@ -42,7 +44,7 @@ static void writer_failed(const char *msg)
     if (std::strcmp(msg, "Out of memory") == 0 || errno == 0)
         fail(msg);
     else
-        file_error(Outname, "", errno);
+        file_error(held ? held_folder() : Outname, held ? Holding : "", errno);
 }
 
 int main(int argc, char **argv)
@@ -78,7 +80,6 @@ int main(int argc, char **argv)
         Input_name = inname;
     yyin = is_stdstream(inname) ? stdin : efopen(inname, "r");
     // Strict, standard output gets the file only once it is whole.
-    bool held = false;
     errno = 0;
     if (!is_stdstream(outname)) {
         // A file is written beside its target and renamed over it only when
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     } else
         F = fdopen(fileno(stdout), "wb");
     if (F == nullptr) {
-        file_error(Outname, "", errno);
+        file_error(held ? held_folder() : Outname, held ? Holding : "", errno);
         quit(1);
     }
 
@@ -106,9 +107,12 @@ int main(int argc, char **argv)
     translate();
 
     errno = 0;
-    // The last bytes are written only now.
-    if (outfile_commit(F) != 0 || (held && held_release(fileno(F), STDOUT_FILENO) != 0) || std::fclose(F) != 0) {
-        file_error(Outname, "", errno);
+    // The last bytes are written only now. The held file's failure is that
+    // of its folder, not of standard output.
+    bool held_failed = outfile_commit(F) != 0;
+    if (held_failed || (held && held_release(fileno(F), STDOUT_FILENO) != 0) || std::fclose(F) != 0) {
+        held_failed = held_failed && held;
+        file_error(held_failed ? held_folder() : Outname, held_failed ? Holding : "", errno);
         quit(1);
     }
     std::fclose(yyin);

@@ -170,9 +170,10 @@ int main(int argc, char **argv)
         if (!ok)
             out = nullptr;
     }
+    bool held = Strict && is_stdstream(outname);
     if (out == nullptr) {
         if (!said)
-            file_error(shown_out, "", errno);
+            file_error(held ? held_folder() : shown_out, held ? Holding : "", errno);
         if (Strict)
             std::exit(1);
         // The run goes on so that input errors still show, but the text has
@@ -198,12 +199,16 @@ int main(int argc, char **argv)
     // run in filegetc() or fileblock(), leaving an output file as it was), and a cut input
     // leaves an output file as it was too.
     errno = Out_errno;
-    if (check_tracks() == 0 &&
-        (outfile_commit(stdout) != 0 || (real_out >= 0 && held_release(STDOUT_FILENO, real_out) != 0))) {
-        if (errno == 0)
-            errno = Out_errno;
-        file_error(shown_out, "", errno);
-        status = 1;
+    if (check_tracks() == 0) {
+        // The held file's failure is that of its folder, not of standard output.
+        bool held_failed = outfile_commit(stdout) != 0;
+        if (held_failed || (real_out >= 0 && held_release(STDOUT_FILENO, real_out) != 0)) {
+            if (errno == 0)
+                errno = Out_errno;
+            held_failed = held_failed && held;
+            file_error(held_failed ? held_folder() : shown_out, held_failed ? Holding : "", errno);
+            status = 1;
+        }
     }
     if (Reports > 0)
         status = 1;

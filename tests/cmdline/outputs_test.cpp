@@ -256,7 +256,35 @@ INSTANTIATE_TEST_SUITE_P(
              {{"st/f", "keep\n"}}, nullptr, true},
         Case{"own_file_in_sticky_folder",
              "mkdir -m 1777 st; $AS sh -c 'echo keep > st/f'", "$AS mididis s.mid st/f", 0, "",
-             {{"st/f", "<ref.txt"}}, nullptr, false}),
+             {{"st/f", "<ref.txt"}}, nullptr, false},
+        // A link another user planted in a sticky folder that every user may
+        // write is not followed, also when it names nothing yet: it could
+        // aim the output at any file of the user's.
+        Case{"planted_link_in_sticky_folder",
+             "mkdir -m 1777 st; echo precious > mine.txt; $AS ln -s ../mine.txt st/out.txt", "mididis s.mid st/out.txt",
+             1, "mididis: st/out.txt: another user's link in a sticky folder is not followed: Permission denied\n",
+             {{"mine.txt", "precious\n"}}, "test -L st/out.txt", true},
+        Case{"planted_dangling_link_in_sticky_folder",
+             "mkdir -m 1777 st; $AS ln -s ../made.mid st/out.mid", "midiasm s.txt st/out.mid", 1,
+             "midiasm: st/out.mid: another user's link in a sticky folder is not followed: Permission denied\n",
+             {}, "test ! -e made.mid", true},
+        Case{"planted_link_chain_in_sticky_folder",
+             "mkdir -m 1777 st; echo precious > mine.txt; ln -s st/out.txt a; $AS ln -s ../mine.txt st/out.txt",
+             "mididis s.mid a", 1,
+             "mididis: a: another user's link in a sticky folder is not followed: Permission denied\n",
+             {{"mine.txt", "precious\n"}}, nullptr, true},
+        // The folder's owner's link, or one's own, is followed there.
+        Case{"folder_owners_link_in_sticky_folder",
+             "mkdir -m 1777 st; chown nobody st; echo precious > mine.txt; chmod 666 mine.txt; "
+             "$AS ln -s ../mine.txt st/out.txt",
+             "mididis s.mid st/out.txt", 0, "", {{"mine.txt", "<ref.txt"}}, "test -L st/out.txt", true},
+        Case{"own_link_in_sticky_folder", "mkdir -m 1777 st; echo precious > mine.txt; ln -s ../mine.txt st/out.txt",
+             "mididis s.mid st/out.txt", 0, "", {{"mine.txt", "<ref.txt"}}, "test -L st/out.txt", false},
+        // A link in a sticky folder that not every user may write is followed.
+        Case{"link_in_closed_sticky_folder",
+             "mkdir -m 1775 st; echo precious > mine.txt; chmod 666 mine.txt; $AS ln -s ../mine.txt st/out.txt || "
+             "{ chmod 1777 st; $AS ln -s ../mine.txt st/out.txt; chmod 1775 st; }",
+             "mididis s.mid st/out.txt", 0, "", {{"mine.txt", "<ref.txt"}}, nullptr, true}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 // A file system without a free inode: no temporary file, so refused, and
@@ -289,7 +317,7 @@ struct Held {
     int in = -1;
 };
 
-Held start(const Folder &f, bool ignore_hup)
+Held start(const Folder &f, bool ignore_hup, const char *out = "out.mid", const std::string &sub = "")
 {
     int p[2];
     Held h;
@@ -313,13 +341,13 @@ Held start(const Folder &f, bool ignore_hup)
         if (chdir(f.path.c_str()) != 0)
             _exit(126);
         std::string exe = std::string(BINDIR_MIDIASM) + "/midiasm";
-        execl(exe.c_str(), "midiasm", "-", "out.mid", (char *)nullptr);
+        execl(exe.c_str(), "midiasm", "-", out, (char *)nullptr);
         _exit(127);
     }
     close(p[0]);
     h.in = p[1];
     // The temporary file shows that the output is open.
-    for (int i = 0; i < 1000 && f.leftovers().empty(); i++)
+    for (int i = 0; i < 1000 && f.leftovers(sub).empty(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return h;
 }
@@ -368,6 +396,95 @@ TEST(Signals, EndTheRunAndRemoveTheTemporaryFile)
         EXPECT_EQ(finish(h, ""), 128 + sig) << sig;
         EXPECT_EQ(f.file("out.mid"), Precious) << sig;
         EXPECT_EQ(f.leftovers(), std::vector<std::string>{}) << sig;
+    }
+}
+
+// The output's folder renamed, or swapped for a link to another folder,
+// while the run goes on: the file is written into the folder the run
+// started with, nothing is left there but the file, and nothing happens in
+// the other folder, not even to a file there of the temporary file's name.
+TEST(Outputs, FolderMovedDuringTheRun)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    for (bool swapped : {false, true}) {
+        Folder f;
+        ASSERT_TRUE(f.ok);
+        ASSERT_EQ(mkdir((f.path + "/out").c_str(), 0755), 0);
+        spit(f.path + "/out/out.mid", Precious);
+        Held h = start(f, false, "out/out.mid", "out");
+        ASSERT_GT(h.pid, 0);
+        std::vector<std::string> temp = f.leftovers("out");
+        ASSERT_EQ(temp.size(), 1u);
+        if (write(h.in, Song.data(), 20) != 20) {
+        }
+        ASSERT_EQ(rename((f.path + "/out").c_str(), (f.path + "/moved").c_str()), 0);
+        if (swapped) {
+            ASSERT_EQ(mkdir((f.path + "/other").c_str(), 0755), 0);
+            ASSERT_EQ(symlink("other", (f.path + "/out").c_str()), 0);
+            spit(f.path + "/other/" + temp[0], "planted\n");
+            spit(f.path + "/other/out.mid", "theirs\n");
+        }
+        EXPECT_EQ(finish(h, Song.substr(20)), 0) << swapped;
+        EXPECT_EQ(f.file("moved/out.mid"), f.file("s.mid")) << swapped;
+        EXPECT_EQ(f.leftovers("moved"), std::vector<std::string>{}) << swapped;
+        if (swapped) {
+            EXPECT_EQ(f.file("other/out.mid"), "theirs\n");
+            EXPECT_EQ(f.file("other/" + temp[0]), "planted\n");
+        }
+    }
+}
+
+// Under -s standard output is held in a file of TMPDIR's folder until the
+// run ends; a folder where it cannot be held is named in the message.
+TEST(Outputs, HeldOutputGoesToTmpdir)
+{
+    Folder f;
+    ASSERT_TRUE(f.ok);
+    for (const char *cmd : {"mididis -s s.mid", "midiasm -s s.txt"}) {
+        Result r = f.run(std::string("TMPDIR=\"$PWD/none\" ") + cmd + " > out");
+        EXPECT_EQ(r.err, std::string(cmd).substr(0, 7) + ": " + f.path +
+                             "/none: holding standard output until the run ends: No such file or directory\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(f.file("out"), "");
+        r = f.run(std::string("mkdir -p held && TMPDIR=\"$PWD/held\" ") + cmd + " > out && ls -A held");
+        EXPECT_EQ(r.status, 0) << cmd;
+        EXPECT_EQ(r.out, ""); // nothing left there
+    }
+    EXPECT_EQ(f.file("out"), f.file("s.mid"));
+    // A full folder (a tmpfs of one page, as root).
+    if (f.run("mkdir m && mount -t tmpfs -o size=4k tmpfs m").status != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    f.mounts.push_back("m");
+    std::string big = "MFile 0 1 96\nMTrk\n";
+    for (int i = 0; i < 3000; i++)
+        big += "1 On ch=1 n=60 v=64\n";
+    spit(f.path + "/big.txt", big + "TrkEnd\n");
+    ASSERT_EQ(f.run("midiasm big.txt big.mid").status, 0);
+    for (const char *cmd : {"mididis -s big.mid", "midiasm -s big.txt"}) {
+        Result r = f.run(std::string("TMPDIR=m ") + cmd + " > out");
+        EXPECT_EQ(r.err, std::string(cmd).substr(0, 7) +
+                             ": m: holding standard output until the run ends: No space left on device\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(f.file("out"), "");
+    }
+}
+
+// A named output waits for the disk only where it replaces a file, which a
+// crash of the machine must not leave cut short: the file's bytes before
+// the rename, the folder after it. A new file is not waited for.
+TEST(Outputs, DiskWaitOnlyWhereAFileIsReplaced)
+{
+    Folder f;
+    ASSERT_TRUE(f.ok);
+    if (f.run("strace -f -qq -e trace=none -o /dev/null true").status != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    for (const char *cmd : {"mididis s.mid", "midiasm s.txt"}) {
+        std::string trace = std::string("strace -f -qq -e trace=fsync,fdatasync,syncfs,sync -o t ") + cmd;
+        Result r = f.run("rm -f new && " + trace + " new && grep -c sync t || true");
+        EXPECT_EQ(r.out, "0\n") << cmd;
+        r = f.run("echo precious > old && " + trace + " old && grep -c 'fsync(' t");
+        EXPECT_EQ(r.out, "2\n") << cmd;
+        EXPECT_NE(f.file("old"), Precious);
     }
 }
 

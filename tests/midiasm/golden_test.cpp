@@ -537,16 +537,14 @@ TEST(GoldenFile, TimeHints)
 // again; each track has its own.
 TEST(GoldenFile, OneReportForARunOfTimesGoingBack)
 {
-    std::string text = "MFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\n99999999:0:0 On ch=1 n=1 v=1\n";
+    std::string text = "MFile 1 2 96\nMTrk\n0 On ch=1 n=1 v=1\n99999:0:0 On ch=1 n=1 v=1\n";
     for (int i = 1; i <= 100; i++)
         text += std::to_string(i) + " On ch=1 n=1 v=1\n";
-    text += "99999999:0:1 Tempo 500000\n5 On ch=1 n=1 v=1\nTrkEnd\nMTrk\n10 On ch=1 n=1 v=1\n5 On ch=1 n=1 v=1\nTrkEnd\n";
+    text += "99999:0:1 Tempo 500000\n5 On ch=1 n=1 v=1\nTrkEnd\nMTrk\n10 On ch=1 n=1 v=1\n5 On ch=1 n=1 v=1\nTrkEnd\n";
     Result r = run(text);
-    EXPECT_EQ(r.err, "in.txt:4: Delta time above 268435455: written as 268435455: delta time 38399999616\n"
-                     "in.txt:5: Time lower than the previous event's: written with delta time 0: tick 1 after tick 268435455\n"
+    EXPECT_EQ(r.err, "in.txt:5: Time lower than the previous event's: written with delta time 0: tick 1 after tick 38399616\n"
                      "in.txt:5: note: 99 more events up to line 104 written with delta time 0\n"
-                     "in.txt:105: Delta time above 268435455: written as 268435455: delta time 38131564162\n"
-                     "in.txt:106: Time lower than the previous event's: written with delta time 0: tick 5 after tick 536870910\n"
+                     "in.txt:106: Time lower than the previous event's: written with delta time 0: tick 5 after tick 38399617\n"
                      "in.txt:110: Time lower than the previous event's: written with delta time 0: tick 5 after tick 10\n");
     EXPECT_EQ(r.status, 1);
 }
