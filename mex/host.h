@@ -26,7 +26,9 @@
 //     (values a view holds: every element of a full array, the stored ones
 //     of a sparse array). Only double arrays have data. host_is_char and
 //     host_string(a, buf, size) read a character array as text (false
-//     when it is not one or does not fit in size bytes with its 0).
+//     when it is not one or does not fit in size bytes with its 0);
+//     host_string_has_nul(a) tells whether it holds a character 0, where
+//     host_string's text would end early.
 //   Results, placed in slot `slot` < max(host_nout(h), 1): host_new_real and
 //     host_new_complex make a zero-filled m x n matrix; host_new_like makes
 //     an array like an argument (same class, shape, storage form, sparsity

@@ -53,6 +53,19 @@ inline bool host_string(host_arg a, char *buf, long long size)
 {
     return mxIsChar(a) && mxGetString(a, buf, static_cast<mwSize>(size)) == 0;
 }
+// Looked for in the characters themselves: MATLAB's are UTF-16, so the
+// length of mxGetString's text need not be the count of characters.
+inline bool host_string_has_nul(host_arg a)
+{
+    if (!mxIsChar(a))
+        return false;
+    const mxChar *c = mxGetChars(a);
+    const size_t n = mxGetNumberOfElements(a);
+    for (size_t i = 0; c && i < n; i++)
+        if (c[i] == 0)
+            return true;
+    return false;
+}
 
 inline long long host_stored(host_arg a)
 {

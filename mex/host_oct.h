@@ -129,6 +129,13 @@ inline bool host_string(host_arg a, char *buf, long long size)
     std::memcpy(buf, s.c_str(), s.size() + 1);
     return true;
 }
+inline bool host_string_has_nul(host_arg a)
+{
+    if (!a->v.is_string())
+        return false;
+    const charNDArray c = a->v.char_array_value();
+    return c.numel() > 0 && std::memchr(c.data(), 0, c.numel()) != nullptr;
+}
 
 inline long long host_stored(host_arg a)
 {

@@ -14,6 +14,10 @@
 // The reader's fatal path (mferror) calls Mf_error and would then end the
 // process: here Mf_error throws, the reading stops, and the call ends with
 // the reader's message as an Octave error; the host session goes on.
+//
+// Only a regular file is read, and one of at most MaxBytes: a device such as
+// /dev/zero has no end, and a FIFO would hold the session until a writer
+// came. Its kind and size are known from the opened file before any read.
 #include "host.h"
 
 // The reader, compiled into the module: a module is one source (modules.txt).
@@ -27,6 +31,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 enum { IN_FILE, IN_COUNT };
@@ -36,6 +46,15 @@ const char *const ErrInputs = "Exactly one input argument expected.";
 const char *const ErrOutputs = "At most two output arguments expected.";
 const char *const ErrFile = "FILE must be a file name (a character string).";
 const char *const ErrAlloc = "Unable to allocate space for output.";
+const char *const ErrNul = "FILE must not hold a NUL character.";
+
+// The longest name taken, in characters: Linux's PATH_MAX less the 0 that
+// ends it. A name the system cannot open gets the system's reason.
+constexpr long long MaxName = 4095;
+// The largest file read: 1 GiB. MIDI files are far smaller; the whole file
+// is held in memory; and every count of its bytes stays within the reader's
+// long, which has 32 bits on Windows and i386.
+constexpr long long MaxBytes = 1LL << 30;
 
 struct note {
     tm_u64 on, off;
@@ -127,21 +146,128 @@ void on_noteoff(int chan, int key, int) { end_note(chan, key); }
 
 void on_tempo(long tempo) { R->tempos.back().push_back({now(), (tm_u64)tempo}); }
 
+std::string cannot_open(const char *name, int e)
+{
+    return std::string("Cannot open '") + name + "': " + (e ? std::strerror(e) : "unknown error");
+}
+
+std::string too_large(const char *name, const std::string &bytes)
+{
+    return std::string(name) + ": too large for a MIDI file: " + bytes + ", at most " +
+           std::to_string(MaxBytes) + " (1 GiB)";
+}
+
+// Why a file of this kind and size is not read; empty when it is read.
+std::string refusal(const char *name, unsigned long mode, long long size)
+{
+#if defined(_WIN32)
+    const unsigned long type = mode & _S_IFMT;
+    const bool regular = type == _S_IFREG;
+    const char *kind = type == _S_IFDIR    ? "a folder"
+                       : type == _S_IFIFO ? "a FIFO"
+                       : type == _S_IFCHR ? "a device"
+                                          : nullptr;
+#else
+    const bool regular = S_ISREG(mode);
+    const char *kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : nullptr;
+#endif
+    if (!regular)
+        return std::string(name) + ": not a regular file" + (kind ? std::string(" (") + kind + ")" : "");
+    if (size > MaxBytes)
+        return too_large(name, std::to_string(size) + " bytes");
+    return "";
+}
+
+struct file_closer {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+typedef std::unique_ptr<FILE, file_closer> file_ptr;
+
+// Opens a regular file of at most MaxBytes, giving its size; else null and
+// the reason in failure.
+file_ptr open_regular(const char *name, long long &size, std::string &failure)
+{
+#if defined(_WIN32)
+    errno = 0;
+    file_ptr f(std::fopen(name, "rb"));
+    const int e = errno;
+    struct _stat64 st;
+    if (!f) {
+        // Windows refuses to open a folder: its kind is asked by name.
+        failure = _stat64(name, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR
+                      ? refusal(name, st.st_mode, 0)
+                      : cannot_open(name, e);
+        return nullptr;
+    }
+    if (_fstat64(_fileno(f.get()), &st) != 0) {
+        failure = std::string("Cannot read '") + name + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    failure = refusal(name, st.st_mode, st.st_size);
+    if (!failure.empty())
+        return nullptr;
+#else
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    int flags = O_RDONLY | O_NONBLOCK;
+#if defined(O_NOCTTY)
+    flags |= O_NOCTTY;
+#endif
+#if defined(O_CLOEXEC)
+    flags |= O_CLOEXEC;
+#endif
+    errno = 0;
+    const int fd = open(name, flags);
+    if (fd < 0) {
+        failure = cannot_open(name, errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        failure = std::string("Cannot read '") + name + "': " + std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    failure = refusal(name, st.st_mode, st.st_size);
+    if (!failure.empty()) {
+        close(fd);
+        return nullptr;
+    }
+    // Back to blocking reads, as fopen gives.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ptr f(fdopen(fd, "rb"));
+    if (!f) {
+        failure = cannot_open(name, errno);
+        close(fd);
+        return nullptr;
+    }
+#endif
+    size = st.st_size;
+    return f;
+}
+
 // Reads the file into r; an empty string when it went well, else the reason.
 std::string read_file(const char *name, reading &r)
 {
-    errno = 0;
-    FILE *f = std::fopen(name, "rb");
-    if (f == nullptr)
-        return std::string("Cannot open '") + name + "': " + (errno ? std::strerror(errno) : "unknown error");
+    long long size = 0;
+    std::string failure;
+    file_ptr f = open_regular(name, size, failure);
+    if (!f)
+        return failure;
+    r.bytes.reserve((size_t)size);
     unsigned char buf[1 << 16];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    // The size can be wrong (a file that grows, one of /proc): the bound holds all the same.
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+        if ((long long)(r.bytes.size() + n) > MaxBytes)
+            return too_large(name, std::to_string(r.bytes.size() + n) + " bytes or more");
         r.bytes.insert(r.bytes.end(), buf, buf + n);
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad)
+    }
+    if (std::ferror(f.get()))
         return std::string("Cannot read '") + name + "'";
+    f.reset();
     if (r.bytes.empty())
         return std::string(name) + ": empty file, not a Standard MIDI File";
 
@@ -155,7 +281,6 @@ std::string read_file(const char *name, reading &r)
     Mf_off = on_noteoff;
     Mf_tempo = on_tempo;
     Mf_nomerge = 1;
-    std::string failure;
     try {
         mfread();
     } catch (const read_failure &e) {
@@ -185,13 +310,25 @@ void gateway(host_call &h)
 {
     host_check_counts(h, IN_COUNT, IN_COUNT, ErrInputs, 0, OUT_COUNT, ErrOutputs);
     const host_arg a = host_in(h, IN_FILE);
-    char name[4096];
-    if (!host_is_char(a) || host_rows(a) > 1 || !host_string(a, name, sizeof name) || name[0] == '\0')
+    if (!host_is_char(a) || host_rows(a) > 1 || host_numel(a) == 0)
+        host_fail(h, ErrFile);
+    if (host_numel(a) > MaxName) {
+        char text[128];
+        std::snprintf(text, sizeof text, "FILE is too long: %lld characters, at most %lld.", host_numel(a),
+                      MaxName);
+        host_fail(h, text);
+    }
+    // The text would end at the NUL and name another file.
+    if (host_string_has_nul(a))
+        host_fail(h, ErrNul);
+    // Room for three bytes a character: MATLAB gives the text in UTF-8.
+    char name[3 * MaxName + 1];
+    if (!host_string(a, name, sizeof name) || name[0] == '\0')
         host_fail(h, ErrFile);
 
     // Everything that owns memory ends before host_fail, which may not return
-    // through this frame.
-    char message[512] = "";
+    // through this frame. The message has room for the whole name.
+    char message[sizeof name + 512] = "";
     bool alloc_failed = false;
     try {
         std::unique_ptr<reading> held(new reading); // large: not on the stack

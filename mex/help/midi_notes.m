@@ -3,7 +3,11 @@
 % @deftypefnx {} {[@var{N}, @var{T}] =} midi_notes (@var{file})
 % Read the notes of a MIDI file with their onset and offset times in seconds.
 %
-% @var{file} is the name of a Standard MIDI File (format 0, 1 or 2).  @var{N}
+% @var{file} is the name of a Standard MIDI File (format 0, 1 or 2), of at
+% most 4095 characters and with no NUL character in it.  Only a regular file
+% is read, and one of at most 1 GiB (1073741824 bytes), far more than any
+% MIDI file holds: a folder, a FIFO or a device such as @file{/dev/zero} is
+% refused without being read, and so is a larger file.  @var{N}
 % has one row per note and six columns:
 % @multitable @columnfractions .1 .8
 % @item 1 @tab onset, in seconds from the start of the file
@@ -47,7 +51,11 @@
 % @item "Exactly one input argument expected.",
 % "At most two output arguments expected."
 % @item "FILE must be a file name (a character string)."
+% @item "FILE must not hold a NUL character."
+% @item "FILE is too long: 5000 characters, at most 4095."
 % @item "Cannot open 'NAME': REASON" (the system's reason)
+% @item "NAME: not a regular file (a folder)", likewise "(a FIFO)", "(a device)"
+% @item "NAME: too large for a MIDI file: 1073741825 bytes, at most 1073741824 (1 GiB)"
 % @item "NAME: empty file, not a Standard MIDI File",
 % "NAME: no MThd header, not a Standard MIDI File" (cut inside its tag)
 % @item "NAME: premature EOF (the header announces 2 tracks, the file holds 1)"
@@ -167,6 +175,41 @@
 %!error <FILE must be a file name> midi_notes (1)
 %!error <Cannot open 'no-such-file.mid'> midi_notes ("no-such-file.mid")
 %!error <At most two output arguments expected> [a, b, c] = midi_notes ("x.mid")
+%!error <midi_notes: FILE must not hold a NUL character\.> midi_notes (["a.mid" char(0) "junk"])
+%!error <midi_notes: FILE is too long: 5000 characters, at most 4095\.> midi_notes (repmat ("a", 1, 5000))
+%!error <midi_notes: FILE is too long: 4096 characters, at most 4095\.> midi_notes (repmat ("a", 1, 4096))
+%!error <midi_notes: Cannot open 'a{4095}'> midi_notes (repmat ("a", 1, 4095))
+%!error <: not a regular file \(a folder\)$> midi_notes (tempdir ())
+
+%!test
+%! ## The name is taken whole: cut at its NUL it would name a MIDI file.
+%! d = tempname ();
+%! mkdir (d);
+%! f = fullfile (d, "a.mid");
+%! fid = fopen (f, "wb");
+%! fwrite (fid, smf (0, 96, [0 144 60 1, 96 128 60 0]), "uint8");
+%! fclose (fid);
+%! unwind_protect
+%!   assert (rows (midi_notes (f)), 1);
+%!   fail ("midi_notes ([f char(0) 'junk'])", "FILE must not hold a NUL character");
+%! unwind_protect_cleanup
+%!   delete (f);
+%!   rmdir (d);
+%! end_unwind_protect
+
+%!testif ; isunix ()
+%! ## Refused before any byte is read: a device without end, and a file
+%! ## over 1 GiB (sparse: dd sets its size and writes nothing).
+%! fail ("midi_notes ('/dev/zero')", "^midi_notes: /dev/zero: not a regular file \\(a device\\)$");
+%! f = [tempname() ".mid"];
+%! assert (system (sprintf ("dd if=/dev/null of='%s' bs=1 seek=1073741825 2>/dev/null", f)), 0);
+%! unwind_protect
+%!   assert (stat (f).size, 2^30 + 1);
+%!   fail ("midi_notes (f)", [": too large for a MIDI file: 1073741825 bytes, ", ...
+%!                            "at most 1073741824 \\(1 GiB\\)$"]);
+%! unwind_protect_cleanup
+%!   delete (f);
+%! end_unwind_protect
 
 %!demo
 %! ## A C major scale written here, read back with its times.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // midi_notes against the test host, under the sanitizers: every cut of a
 // file and every byte of it changed must end in notes or in an error with
-// the reader's message, never in a crash or an exit of the host; and the
-// argument checks.
+// the reader's message, never in a crash or an exit of the host; the
+// argument checks; and what is refused before it is read.
 #include "mex.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,10 @@
 #include "smf_bytes.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +81,70 @@ TEST_F(MidiNotesTest, ArgumentChecks)
     EXPECT_EQ(hostCall(1, {hostString("")}).error, "FILE must be a file name (a character string).");
     EXPECT_EQ(hostCall(1, {hostString("no-such-dir/x.mid")}).error,
               "Cannot open 'no-such-dir/x.mid': No such file or directory");
+}
+
+TEST_F(MidiNotesTest, NameTakenWholeUpToItsLimit)
+{
+    const std::string f = write_file(File);
+    const std::string a4095(4095, 'a');
+    const struct {
+        std::string name, error;
+    } cases[] = {
+        // f is a MIDI file: a name cut at its NUL would read it.
+        {f + std::string("\0junk", 5), "FILE must not hold a NUL character."},
+        {std::string("\0", 1), "FILE must not hold a NUL character."},
+        {std::string(5000, 'a'), "FILE is too long: 5000 characters, at most 4095."},
+        {std::string(4096, 'a'), "FILE is too long: 4096 characters, at most 4095."},
+        {a4095, "Cannot open '" + a4095 + "': File name too long"},
+    };
+    for (const auto &c : cases) {
+        HostCall r = hostCall(1, {hostString(c.name)});
+        EXPECT_FALSE(r.ok) << c.name.size();
+        EXPECT_EQ(r.error, c.error);
+        hostReset();
+    }
+    std::remove(f.c_str());
+}
+
+TEST_F(MidiNotesTest, ReadsOnlyRegularFilesOfAtMostOneGiB)
+{
+    const std::string stem = "midi_notes_test_" + std::to_string(getpid());
+    const std::string dir = stem + ".d", fifo = stem + ".fifo", big = stem + ".big";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::fclose(std::fopen(big.c_str(), "wb"));
+    ASSERT_EQ(truncate(big.c_str(), (1LL << 30) + 1), 0); // sparse: nothing written
+    const struct {
+        std::string name, error;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file (a device)"},
+        {dir, dir + ": not a regular file (a folder)"},
+        {fifo, fifo + ": not a regular file (a FIFO)"},
+        {big, big + ": too large for a MIDI file: 1073741825 bytes, at most 1073741824 (1 GiB)"},
+    };
+    for (const auto &c : cases) {
+        // A writer for the FIFO: a module that waits for one to open it
+        // then reads an empty file and fails here, rather than hanging.
+        std::thread writer;
+        if (c.name == fifo)
+            writer = std::thread([&] {
+                int fd = open(fifo.c_str(), O_WRONLY);
+                if (fd >= 0)
+                    close(fd);
+            });
+        HostCall r = hostCall(1, {hostString(c.name)});
+        if (writer.joinable()) {
+            int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // frees a writer still waiting
+            writer.join();
+            close(fd);
+        }
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, c.error);
+        hostReset();
+    }
+    std::remove(big.c_str());
+    std::remove(fifo.c_str());
+    rmdir(dir.c_str());
 }
 
 } // namespace

@@ -162,6 +162,10 @@ int mxGetString(const mxArray *a, char *buf, mwSize size)
     buf[n] = '\0';
     return n < a->text.size();
 }
+mxChar *mxGetChars(const mxArray *a)
+{
+    return a->cls == mxCHAR_CLASS ? const_cast<mxChar *>(a->text.data()) : nullptr;
+}
 mwIndex *mxGetJc(const mxArray *a) { return a->sparse ? const_cast<mwIndex *>(a->jc.data()) : nullptr; }
 mwIndex *mxGetIr(const mxArray *a) { return a->sparse ? const_cast<mwIndex *>(a->ir.data()) : nullptr; }
 

@@ -28,6 +28,7 @@ typedef enum {
     mxINT32_CLASS
 } mxClassID;
 
+typedef char mxChar; // one byte, as in GNU Octave
 typedef struct mxArray_tag mxArray;
 
 extern "C" {
@@ -50,6 +51,7 @@ bool mxIsComplex(const mxArray *a);
 bool mxIsEmpty(const mxArray *a);
 bool mxIsChar(const mxArray *a);
 int mxGetString(const mxArray *a, char *buf, mwSize size);
+mxChar *mxGetChars(const mxArray *a);
 mxClassID mxGetClassID(const mxArray *a);
 mwIndex *mxGetJc(const mxArray *a);
 mwIndex *mxGetIr(const mxArray *a);
