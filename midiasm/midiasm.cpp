@@ -23,6 +23,7 @@
 #include "notation.h"
 #include "report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -99,13 +100,12 @@ static void report_at(const char *msg)
     report(msg, nullptr, show ? yytext : nullptr, yyleng, nullptr);
 }
 
-// Reports a syntax problem at the token in hand and skips the rest of the
-// line, however long; inside a track block the record is then abandoned:
-// this is the one place that decides so. A problem found on the line end
-// itself skips nothing: the next line is read as usual.
-static void prs_error(const char *msg)
+// After a report, skips the rest of the line, however long; inside a track
+// block the record is then abandoned: this is the one place that decides
+// so. A problem found on the line end itself skips nothing: the next line
+// is read as usual.
+static void drop_record()
 {
-    report_at(msg);
     while (!eol_seen) {
         int tok = yylex();
         if (tok == TOK_EOF)
@@ -113,6 +113,13 @@ static void prs_error(const char *msg)
     }
     if (err_cont)
         throw erjump();
+}
+
+// Reports a syntax problem at the token in hand and drops the record.
+static void prs_error(const char *msg)
+{
+    report_at(msg);
+    drop_record();
 }
 
 // A syntax error: `what` was expected at the token in hand.
@@ -601,14 +608,20 @@ static void write_meta(long t, long *prev, int type, unsigned char *bytes, long 
 }
 
 // The time base follows a time signature by the bytes written at the time
-// written, as mididis reads them back (signed bytes).
+// written, as mididis reads them back (signed bytes). The whole file's
+// signatures are kept, however many a text holds.
 static void timesig_bytes(long t, const unsigned char *b)
 {
-    other_timesig(b);
-    if (Wholefile)
-        wholefile_timesig(t, (signed char)b[0], (signed char)b[1]);
-    else
-        timesig_update(t, (signed char)b[0], denom_of_exponent((signed char)b[1]));
+    try {
+        other_timesig(b);
+        if (Wholefile)
+            wholefile_timesig(t, (signed char)b[0], (signed char)b[1]);
+        else
+            timesig_update(t, (signed char)b[0], denom_of_exponent((signed char)b[1]));
+    } catch (const std::bad_alloc &) {
+        fail("Out of memory");
+        quit(1);
+    }
 }
 
 // The track's end of track, when a "Meta TrkEnd" record gave one.
@@ -650,24 +663,58 @@ static void write_sysex(long t, long *prev, int keyword)
         mf_w_sysex_event(delta, buffer.data(), (unsigned long)buflen);
 }
 
-// One event record; `first` is the number that began the line.
+// The time of the record in hand as it was given, for a report that it is
+// beyond a long: as much of it as a report shows, and more.
+static std::string Time_text;
+
+static void time_text_add()
+{
+    const size_t most = 64;
+    if (Time_text.size() < most)
+        Time_text.append(yytext, std::min((size_t)yyleng, most - Time_text.size()));
+}
+
+// A time beyond a long, as given or as computed, would be written as
+// another one: it is reported and the record dropped.
+static void time_too_large()
+{
+    report("Time too large", shown(Time_text.data(), (long)Time_text.size()), nullptr, 0, nullptr);
+    drop_record();
+}
+
+// One event record; `first` is the number that began the line, the token
+// in hand.
 static void event(long first, long *prev)
 {
     long t = first;
     Other_t = first;
+    Time_text.clear();
+    time_text_add();
+    bool unfit = yyval_unfit != 0;
     int tok = yylex();
     if (tok == SEPARATOR) {
         Mbt_seen = true;
-        if (yylex() != INT)
-            prs_error("Illegal time value");
-        long beat = yyval;
-        if (yylex() != SEPARATOR || yylex() != INT)
-            prs_error("Illegal time value");
-        other_time(first, beat, yyval);
+        long bk[2]; // the beat and the tick
+        for (int i = 0; i < 2; i++) {
+            time_text_add(); // the separator
+            if (yylex() != INT)
+                prs_error("Illegal time value");
+            bk[i] = yyval;
+            unfit = unfit || yyval_unfit != 0;
+            time_text_add();
+            if (i == 0 && yylex() != SEPARATOR)
+                prs_error("Illegal time value");
+        }
+        if (unfit)
+            time_too_large();
+        other_time(first, bk[0], bk[1]);
         if (Wholefile)
             wholefile_at_measure(first);
-        t = mbt_to_ticks(first, beat, yyval);
+        if (!mbt_to_ticks_checked(first, bk[0], bk[1], &t))
+            time_too_large();
         tok = yylex();
+    } else if (unfit) {
+        time_too_large();
     }
 
     switch (tok) {

@@ -32,6 +32,7 @@ static char Empty_text[1] = "";
 char *yytext = Empty_text;
 int yyleng = 0;
 long yyval = 0;
+int yyval_unfit = 0;
 int lineno = 1;
 int eol_seen = 0;
 int do_hex = 0;
@@ -457,9 +458,11 @@ static void kept_text()
 // Digits of a number that always fits a long, whatever the digits.
 static const size_t SAFE_DIGITS = sizeof(long) >= 8 ? 18 : 9;
 
-// Decimal and hex values beyond a long read as the nearest long.
-static long decimal_value(const char *s)
+// Decimal and hex values beyond a long read as the nearest long, and set
+// *unfit; a caller to whom the value matters reports it.
+static long decimal_value(const char *s, int *unfit)
 {
+    *unfit = 0;
     bool neg = *s == '-';
     if (*s == '+' || *s == '-')
         s++;
@@ -476,17 +479,20 @@ static long decimal_value(const char *s)
     unsigned long v = 0;
     for (; *s >= '0' && *s <= '9'; s++) {
         unsigned d = (unsigned)(*s - '0');
-        if (v > (limit - d) / 10)
+        if (v > (limit - d) / 10) {
+            *unfit = 1;
             return neg ? LONG_MIN : LONG_MAX;
+        }
         v = v * 10 + d;
     }
     return neg ? (long)(0UL - v) : (long)v;
 }
 
-static long hex_value(const char *s)
+static long hex_value(const char *s, int *unfit)
 {
-    unsigned long v = std::strtoul(s, nullptr, 16);
-    return v > (unsigned long)LONG_MAX ? LONG_MAX : (long)v;
+    unsigned long v = std::strtoul(s, nullptr, 16); // ULONG_MAX beyond it
+    *unfit = v > (unsigned long)LONG_MAX;
+    return *unfit ? LONG_MAX : (long)v;
 }
 
 // A comment on a line of its own goes with its line feed; behind a token the
@@ -514,14 +520,14 @@ static int a_keyword(const char *s, size_t len)
 static int a_decimal(const char *s, size_t len)
 {
     set_text(s, len);
-    yyval = decimal_value(yytext);
+    yyval = decimal_value(yytext, &yyval_unfit);
     return INT;
 }
 
 static int a_hexnum(const char *s, size_t len)
 {
     set_text(s, len);
-    yyval = hex_value(yytext + 2);
+    yyval = hex_value(yytext + 2, &yyval_unfit);
     return INT;
 }
 
@@ -529,12 +535,14 @@ static int a_bank(const char *s, size_t len)
 {
     set_text(s, len);
     yyval = bankno(yytext + 1, yyleng - 1);
+    yyval_unfit = 0;
     return INT;
 }
 
 static int a_hexbyte(const char *s, size_t len)
 {
     set_text(s, len);
+    yyval_unfit = 0;
     yyval = len == 1 ? hex_digit((unsigned char)s[0])
                      : hex_digit((unsigned char)s[0]) * 16 + hex_digit((unsigned char)s[1]);
     return INT;

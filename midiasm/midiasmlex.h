@@ -19,6 +19,7 @@ extern FILE *yyin;    // notation input; null at the first call: standard input
 extern char *yytext;  // text of the last token, NUL-terminated, valid until the next call
 extern int yyleng;    // characters in yytext
 extern long yyval;    // value of the last number token; other tokens leave it alone
+extern int yyval_unfit; // the last number token's value is beyond a long: yyval is the nearest long
 extern int lineno;    // line the scanner is on: line feeds consumed + 1
 extern int eol_seen;  // the token just returned is a line end
 extern int do_hex;    // set before the first token of a data field

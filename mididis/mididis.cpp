@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "cmdline.h"
 #include "midifile.h"
@@ -877,10 +878,15 @@ static void mytimesig(int nn, int dd, int cc, int bb)
         outf(" %d %d\n", cc, bb);
     }
     // A denominator beyond a long gives a zero beat all the same.
-    if (Wholefile)
-        wholefile_timesig(Mf_currtime, nn, dd);
-    else
+    if (Wholefile) {
+        try { // every signature of the file is kept: a file of them all can exhaust memory
+            wholefile_timesig(Mf_currtime, nn, dd);
+        } catch (const std::bad_alloc &) {
+            out_of_memory();
+        }
+    } else {
         timesig_update(Mf_currtime, nn, denom_of_exponent(dd));
+    }
 }
 
 static void mysmpte(int hr, int mn, int se, int fr, int ff)
@@ -991,6 +997,8 @@ void header_cut(char *msg, size_t size)
 // after them: the text is complete all the same.
 void error(const char *s)
 {
+    if (std::strcmp(s, Reader_no_memory) == 0) // no place in the file is at fault
+        out_of_memory();
     char cut[80];
     if (Trks < 0 && std::strcmp(s, "premature EOF") == 0) { // inside the header
         header_cut(cut, sizeof cut);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 char Obuf[OBUF_SIZE];
 size_t Olen = 0;
@@ -14,4 +15,12 @@ void outflush()
     if (Olen > 0 && std::fwrite(Obuf, 1, Olen, stdout) != Olen && Out_errno == 0)
         Out_errno = errno;
     Olen = 0;
+}
+
+void out_of_memory()
+{
+    outflush();
+    std::fflush(stdout);
+    std::fputs("mididis: Out of memory\n", stderr);
+    std::exit(1);
 }

@@ -20,6 +20,13 @@ void outflush();
 // errno of the first failed hand-over, 0 while none failed.
 extern int Out_errno;
 
+// Ends the run when memory runs out: the text so far goes out first, as
+// before a report, then "mididis: Out of memory" on standard error, and the
+// exit status is 1 (a named output file is left as it was).
+[[noreturn]] void out_of_memory();
+// The reader's report when its buffer for a long event cannot grow.
+const char Reader_no_memory[] = "malloc error!";
+
 // A write position with at least `n` (<= OBUF_SIZE) bytes of room behind it.
 inline char *outroom(size_t n)
 {

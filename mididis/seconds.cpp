@@ -11,12 +11,15 @@
 // quietly with the tempo changes before it; the printing pass then reports
 // the damage where it is, after the text before it, as without -e. In a
 // format-2 file every track is a sequence of its own and follows only its
-// own tempo changes.
+// own tempo changes. Memory for the input or the tempo map running out ends
+// the run with "mididis: Out of memory".
 #include "seconds.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "cmdline.h"
@@ -38,7 +41,14 @@ static bool Timed = false;       // the division gives ticks a length
 static int memgetc() { return Pos < Input.size() ? Input[Pos++] : -1; }
 
 struct first_pass_end {};
-static void pre_error(const char *) { throw first_pass_end(); }
+static void pre_error(const char *msg)
+{
+    // A long event's buffer that cannot grow is no damage of the file, and
+    // the printing pass would fail there too.
+    if (std::strcmp(msg, Reader_no_memory) == 0)
+        out_of_memory();
+    throw first_pass_end();
+}
 
 static void pre_header(int format, int, int division)
 {
@@ -60,7 +70,9 @@ static void pre_tempo(long tempo)
         tempomap_add(Maps.back(), (tm_u64)(unsigned long)Mf_currtime, (tm_u64)tempo);
 }
 
-FILE *seconds_prepare(FILE *in)
+// The input, whole, and the tempo map of the first pass; may throw
+// std::bad_alloc.
+static void first_pass(FILE *in)
 {
     unsigned char buf[1 << 16];
     size_t n;
@@ -82,6 +94,15 @@ FILE *seconds_prepare(FILE *in)
     }
     for (tempo_map &m : Maps)
         tempomap_finish(m);
+}
+
+FILE *seconds_prepare(FILE *in)
+{
+    try {
+        first_pass(in);
+    } catch (const std::bad_alloc &) {
+        out_of_memory();
+    }
     Mf_getc = nullptr;
     Mf_error = nullptr;
     Mf_header = nullptr;
@@ -93,6 +114,8 @@ FILE *seconds_prepare(FILE *in)
         return in; // at its end already
     FILE *mem = fmemopen(Input.data(), Input.size(), "rb");
     if (mem == nullptr) {
+        if (errno == ENOMEM)
+            out_of_memory();
         file_error(Input_name, "", errno);
         std::exit(1);
     }

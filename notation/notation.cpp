@@ -156,6 +156,17 @@ long mbt_to_ticks(long m, long b, long k)
     return (long)t;
 }
 
+int mbt_to_ticks_checked(long m, long b, long k, long *t)
+{
+    long v;
+    if (__builtin_sub_overflow(m, (long)M0, &v) || __builtin_mul_overflow(v, (long)Measure, &v) ||
+        __builtin_add_overflow(v, b, &v) || __builtin_mul_overflow(v, (long)Beat, &v) ||
+        __builtin_add_overflow(v, k, &v) || __builtin_add_overflow(v, T0, &v))
+        return 0;
+    *t = v;
+    return 1;
+}
+
 // Truncating division and remainder that wrap instead of overflowing for
 // the one quotient that does not fit (the least value divided by -1); b != 0.
 static long long tdiv(long long a, long long b)

@@ -133,6 +133,9 @@ extern long T0;     // absolute tick of the origin
 void timebase_init(int clicks);
 // Absolute tick of measure m, beat b, tick k.
 long mbt_to_ticks(long m, long b, long k);
+// The same into *t, or 0 (and *t left alone) when a step of the sum does
+// not fit a long, where mbt_to_ticks() wraps; 1 otherwise.
+int mbt_to_ticks_checked(long m, long b, long k, long *t);
 // Splits absolute tick t into measure, beat and tick; returns 0 (and leaves
 // the outputs alone) when the time base has a zero Beat or Measure.
 int ticks_to_mbt(long t, long *m, long *b, long *k);

@@ -479,7 +479,9 @@ TEST(Outputs, DiskWaitOnlyWhereAFileIsReplaced)
     if (f.run("strace -f -qq -e trace=none -o /dev/null true").status != 0)
         GTEST_SKIP() << "strace cannot trace here";
     for (const char *cmd : {"mididis s.mid", "midiasm s.txt"}) {
-        std::string trace = std::string("strace -f -qq -e trace=fsync,fdatasync,syncfs,sync -o t ") + cmd;
+        // LeakSanitizer cannot run under ptrace: the sanitizer build's leak check is off here.
+        std::string trace =
+            std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=fsync,fdatasync,syncfs,sync -o t ") + cmd;
         Result r = f.run("rm -f new && " + trace + " new && grep -c sync t || true");
         EXPECT_EQ(r.out, "0\n") << cmd;
         r = f.run("echo precious > old && " + trace + " old && grep -c 'fsync(' t");

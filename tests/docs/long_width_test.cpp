@@ -156,8 +156,9 @@ TEST(LongWidth, NumbersBeyondLongAreTheNearestLong)
 }
 
 // A measure-form time is reckoned in a long too: past 2^31 - 1 ticks it
-// wraps on i386 and reads as a time lower than the previous one.
-TEST(LongWidth, MeasureTimesBeyondLongWrapOnI386)
+// does not fit on i386, where it is reported as too large and its record
+// dropped; on x86-64 the same time is written, with the longest delta.
+TEST(LongWidth, MeasureTimesBeyondLongAreTooLargeOnI386)
 {
     std::string mid;
     // 5592405:1:0 is tick 2147483616, still inside 31 bits.
@@ -167,8 +168,6 @@ TEST(LongWidth, MeasureTimesBeyondLongWrapOnI386)
 
     r = assemble("MFile 0 1 96\nMTrk\n0 On ch=1 n=60 v=64\n5592406:1:0 On ch=1 n=60 v=64\nTrkEnd\n", &mid);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, long32 ? "in.txt:4: Time lower than the previous event's: written with delta time 0: "
-                              "tick -2147483296 after tick 0\n"
-                              "in.txt:4: note: a text printed by mididis -t -g is read by midiasm -g\n"
+    EXPECT_EQ(r.err, long32 ? "in.txt:4: Time too large: 5592406:1:0\n"
                             : "in.txt:4: Delta time above 268435455: written as 268435455: delta time 2147484000\n");
 }

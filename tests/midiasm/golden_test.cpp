@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -268,6 +269,32 @@ const std::vector<Case> &cases()
         {"delta_time_too_long", "0 On ch=1 n=1 v=1\n300000000 On ch=1 n=2 v=2\n300000001 On ch=1 n=3 v=3\n",
          "00 90 01 01 ff ff ff 7f 90 02 02 8f 86 c6 02 90 03 03",
          "in.txt:4: Delta time above 268435455: written as 268435455: delta time 300000000\n"},
+        // A time beyond a long, as written or as reckoned from measure, beat
+        // and tick (4 beats of 96 here), would be taken as another time: it
+        // is reported and its record dropped with the rest of its line.
+        {"time_beyond_a_long",
+         "99999999999999999999:0:0 On ch=1 n=1 v=1\n0:99999999999999999999:0 On ch=1 n=1 v=1\n"
+         "0:0:99999999999999999999 On ch=1 n=1 v=1\n-99999999999999999999:0:0 On ch=1 n=1 v=1\n"
+         "99999999999999999999 On ch=1 n=1 v=1\n-99999999999999999999 Tempo 500000\n" +
+             std::to_string(LONG_MAX / 384 + 1) + ":0:0 On ch=1 n=1 v=1\n0:" + std::to_string(LONG_MAX) +
+             ":0 On ch=1 n=1 v=1\n1:0:" + std::to_string(LONG_MAX) + " On ch=1 n=1 v=1 x\n1 On ch=1 n=2 v=2\n",
+         "01 90 02 02",
+         "in.txt:3: Time too large: 99999999999999999999:0:0\n"
+         "in.txt:4: Time too large: 0:99999999999999999999:0\n"
+         "in.txt:5: Time too large: 0:0:99999999999999999999\n"
+         "in.txt:6: Time too large: -99999999999999999999:0:0\n"
+         "in.txt:7: Time too large: 99999999999999999999\n"
+         "in.txt:8: Time too large: -99999999999999999999\n"
+         "in.txt:9: Time too large: " + std::to_string(LONG_MAX / 384 + 1) + ":0:0\n"
+         "in.txt:10: Time too large: 0:" + std::to_string(LONG_MAX) + ":0\n"
+         "in.txt:11: Time too large: 1:0:" + std::to_string(LONG_MAX) + "\n"},
+        // The greatest tick a long holds is a time like any other.
+        {"measure_time_at_the_edge_of_a_long",
+         std::to_string(LONG_MAX / 384) + ":0:" + std::to_string(LONG_MAX % 384) + " On ch=1 n=1 v=1\n",
+         "ff ff ff 7f 90 01 01",
+         "in.txt:3: Delta time above 268435455: written as 268435455: delta time " + std::to_string(LONG_MAX) + "\n"},
+        {"time_at_the_edge_of_a_long", std::to_string(LONG_MAX) + " On ch=1 n=1 v=1\n", "ff ff ff 7f 90 01 01",
+         "in.txt:3: Delta time above 268435455: written as 268435455: delta time " + std::to_string(LONG_MAX) + "\n"},
         {"empty_sysex", "0 SysEx \"\"\n0 SysEx\n1 On ch=1 n=1 v=1\n", "01 90 01 01",
          "in.txt:3: SysEx without data bytes: nothing written\n"
          "in.txt:4: SysEx without data bytes: nothing written\n"},
@@ -831,6 +858,15 @@ TEST(Limits, OutOfMemoryEndsTheRun)
                    "ulimit -v 40000; 'PROG' IN OUT 2>ERR");
     EXPECT_EQ(r.err, "midiasm: Out of memory\n");
     EXPECT_EQ(r.status, 1);
+    // The time signatures kept for the bars, with -g or without.
+    std::string sigs;
+    for (int i = 0; i < 1000000; i++)
+        sigs += std::to_string(i) + " TimeSig 4/4\n";
+    for (const char *opts : {"", "-g"}) {
+        r = run(track_text(sigs), "", std::string("ulimit -v 40000; 'PROG' ") + opts + " IN OUT 2>ERR");
+        EXPECT_EQ(r.err, "midiasm: Out of memory\n") << opts;
+        EXPECT_EQ(r.status, 1);
+    }
 #endif
 }
 

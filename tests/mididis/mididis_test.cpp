@@ -684,6 +684,45 @@ TEST(Driver, UnreadableInputIsAnError)
     EXPECT_EQ(r.status, 1);
 }
 
+// Memory running out, whatever took it (the input held whole for -e, its
+// tempo map, the reader's buffer of a long SysEx, the time signatures kept
+// for -g), ends the run with one line and status 1, and a named output
+// stays as it was, with no temporary file beside it.
+TEST(Driver, OutOfMemoryEndsTheRun)
+{
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    Bytes sysex = {0, 0xf0, 0x8c, 0x80, 0x80, 0x00}; // 24 MiB of data
+    sysex.resize(sysex.size() + (24 << 20), 0x01);
+    sysex.back() = 0xf7;
+    Bytes tempos, timesigs; // 14 MiB, 4 MiB
+    for (int i = 0; i < 2 << 20; i++)
+        tempos.insert(tempos.end(), {0, 0xff, 0x51, 3, 0x07, 0xa1, 0x20});
+    for (int i = 0; i < 1 << 19; i++)
+        timesigs.insert(timesigs.end(), {1, 0xff, 0x58, 4, 4, 2, 24, 8});
+    const struct {
+        const char *opts;
+        Bytes midi;
+    } cases[] = {{"-e", one(cat(sysex, EOT))},
+                 {"-e", one(cat(tempos, EOT))},
+                 {"", one(cat(sysex, EOT))},
+                 {"-g", one(cat(timesigs, EOT))}};
+    const std::string in = scratch(".mid"), out = scratch(".txt");
+    for (const auto &c : cases) {
+        writefile(in, c.midi);
+        writefile(out, Bytes{'o', 'l', 'd'});
+        // 40 MB of address space: a few times the program's own, less than any of these runs takes.
+        Result r = sh("ulimit -v 40000; " + Exe + " " + c.opts + " " + in + " " + out);
+        SCOPED_TRACE(std::string(c.opts) + ", " + std::to_string(c.midi.size()) + " bytes");
+        EXPECT_EQ(r.err, "mididis: Out of memory\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(slurp(out), "old");
+        EXPECT_EQ(sh("ls -a | grep -c '^\\." + out + "'").out, "0\n");
+    }
+#endif
+}
+
 // Every input the fuzzer ever failed on: the first byte picks the options as
 // in the harness, the rest is the file. Each must end with status 0 or 1 and
 // no sanitizer report.
