@@ -40,6 +40,7 @@ const char *const ErrOffsetClass = "offset must be a full double matrix.";
 const char *const ErrSizes = "Sizes of argument one and two do not match.";
 const char *const ErrTooBig = "I and S must have fewer than 2^31 elements.";
 const char *const ErrBWhole = "B must be a whole number of at least 1.";
+const char *const ErrIComplex = "I must be real frequencies in Hz.";
 const char *const ErrSComplex = "S must be real weights: pass abs (S).";
 const char *const ErrOffsetValue = "offset must be a finite number.";
 const char *const ErrCTooBig = "The chromagram must have fewer than 2^31 elements.";
@@ -248,8 +249,11 @@ void gateway(host_call &h)
         host_fail(h, ErrIClass);
     if (!host_is_full_matrix(Sa))
         host_fail(h, ErrSClass);
-    // Only real parts are read: a complex spectrum would weigh by its real
+    // Only real parts are read: a complex I (the spectrum passed for I, say)
+    // would fold by its real part, and a complex S would weigh by its real
     // part, which is negative half the time.
+    if (host_imag(Ia).p)
+        host_fail(h, ErrIComplex);
     if (host_imag(Sa).p)
         host_fail(h, ErrSComplex);
     if (!host_is_scalar_double(Ba))

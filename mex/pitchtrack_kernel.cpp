@@ -35,9 +35,9 @@ const char *const ErrIClass = "I must be a full double matrix.";
 const char *const ErrSClass = "S must be a full double matrix.";
 const char *const ErrScalars = "tol, f1, f2, f3 and f4 must be non-empty double values.";
 const char *const ErrSizes = "Sizes of I and S do not match.";
-const char *const ErrTol = "tol must be a number, not NaN.";
+const char *const ErrTol = "tol must be a number, not NaN, and at least 0.";
 const char *const ErrBand =
-    "f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1 <= f2 <= f3 <= f4.";
+    "f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4.";
 const char *const ErrTooBig = "I and S must have fewer than 2^31 elements.";
 const char *const ErrAlloc = "Unable to allocate space for output matrices.";
 const char *const ErrWork = "Unable to allocate work memory.";
@@ -73,6 +73,20 @@ void markcolumn(unsigned char *flag, unsigned char *first, const double *In, lon
 #endif
 }
 
+// w weighted by the ramp that rises from 0 at lo to full at hi, at x (lo <= x
+// < hi). A ramp with an infinite edge is a step at lo, full weight from lo on
+// as when lo == hi: its linear weight would be NaN (Inf / Inf) or 0 at every
+// finite x. Finite edges further apart than the largest double give the same
+// ramp in halves, which cannot overflow.
+inline double ramp(double w, double x, double lo, double hi)
+{
+    if (std::isfinite(hi - lo))
+        return ((x - lo) * w) / (hi - lo);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return w;
+    return ((0.5 * x - 0.5 * lo) * w) / (0.5 * hi - 0.5 * lo);
+}
+
 // Fills P and G (M*N each, zero on entry) from I and S. A null Sim.p (a real
 // spectrum) counts as imaginary parts of 0.
 void ifptrack_columns(double *P, double *G, host_view I, host_view Sre, host_view Sim, int M,
@@ -103,21 +117,15 @@ void ifptrack_columns(double *P, double *G, host_view I, host_view Sre, host_vie
                 s = s + m * In[k * I.step];
             }
             double fm = (w != 0) ? s / w : s;
-            if (fm < f2) {
-                if (fm < f1) {
-                    fm = 0;
-                    w = 0;
-                } else {
-                    w = ((fm - f1) * w) / (f2 - f1);
-                }
-            }
-            if (fm > f3) {
-                if (fm > f4) {
-                    fm = 0;
-                    w = 0;
-                } else {
-                    w = ((f4 - fm) * w) / (f4 - f3);
-                }
+            // f2 <= f3, so at most one ramp applies. A NaN mean fails every
+            // comparison and is kept as it is.
+            if (fm < f1 || fm > f4) {
+                fm = 0;
+                w = 0;
+            } else if (fm < f2) {
+                w = ramp(w, fm, f1, f2);
+            } else if (fm > f3) {
+                w = ramp(w, -fm, -f4, -f3); // mirrored: (f4 - fm) / (f4 - f3), step at f4
             }
             int q = static_cast<int>((static_cast<long long>(r0) + r1) / 2); // the upper middle bin of an even run
             P[base + q] = fm;
@@ -163,14 +171,14 @@ void gateway(host_call &h)
     const double f2 = host_scalar(host_in(h, IN_F2));
     const double f3 = host_scalar(host_in(h, IN_F3));
     const double f4 = host_scalar(host_in(h, IN_F4));
-    // A NaN tolerance marks nothing; a NaN, negative or reversed band drops
-    // every candidate or weights it by a negative ramp. Equal edges are
-    // fine: no mean lies strictly between them, so no ramp divides by 0.
-    if (std::isnan(tol))
+    // A NaN or negative tolerance marks nothing; a NaN or falling band drops
+    // every candidate or weights it by a negative ramp. Equal and infinite
+    // edges are fine: the ramp between them is a step (see ramp).
+    if (!(tol >= 0))
         host_fail(h, ErrTol);
     const double band[] = {f1, f2, f3, f4};
     for (int i = 0; i < 4; i++)
-        if (!std::isfinite(band[i]) || !(band[i] >= 0) || (i > 0 && !(band[i - 1] <= band[i])))
+        if (std::isnan(band[i]) || (i > 0 && !(band[i - 1] <= band[i])))
             host_fail(h, ErrBand);
 
     host_out P, G;

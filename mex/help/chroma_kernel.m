@@ -17,7 +17,8 @@
 % M x N real double matrix (two dimensions) of frequencies in Hz, bins in
 % rows and frames in columns, as @code{instfreq_kernel} returns it.  @code{I = 0} means "no
 % estimate": such an entry takes part in nothing.  Negative, infinite and NaN
-% entries are ignored the same way.
+% entries are ignored the same way.  A complex @var{I} is refused (the
+% complex spectrum passed in its place, say).
 % @item S
 % M x N real double matrix of weights, the same shape as @var{I}; each
 % value is added as it is.  Pass @code{abs (S)} (or @code{abs (S) .^ 2} for
@@ -87,7 +88,8 @@
 % the earlier revision)
 % @item "I must be a full double matrix.", "S must be a full double matrix."
 % (also for arrays of more than two dimensions)
-% @item "S must be real weights: pass abs (S)."
+% @item "I must be real frequencies in Hz.", "S must be real weights: pass abs
+% (S)."
 % @item "B must be a non-empty double value.", "B must be a whole number of
 % at least 1."
 % @item "offset must be a full double matrix.", "offset must be a finite
@@ -203,6 +205,8 @@
 %!error <Sizes of argument one and two do not match> C = chroma_kernel (ones (4, 6), ones (6, 4), 12)
 %!error <I must be a full double matrix> C = chroma_kernel (single (440), 1, 12)
 %!error <S must be real weights: pass abs \(S\)\.> C = chroma_kernel ([440; 1000], [1+5i; 2], 12)
+%!error <I must be real frequencies in Hz\.> C = chroma_kernel ([440+5i; 1000], [1; 2], 12)
+%!error <I must be real frequencies in Hz\.> C = chroma_kernel (complex (440, 0), 1, 12)
 %!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 0.5)
 %!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, 12.7)
 %!error <B must be a whole number of at least 1\.> C = chroma_kernel (440, 1, -12)

@@ -22,15 +22,23 @@
 % @item tol
 % Tolerance: neighbouring bins belong to one component when their
 % frequencies differ by less than @var{tol}.  The bin spacing @code{SR / Nf}
-% is a common choice; NaN is refused (it would mark nothing).
+% is a common choice.  @var{tol} must be at least 0 (0 marks nothing); NaN
+% and negative values are refused, since they too would mark nothing
+% without a word.
 % @item f1, f2, f3, f4
-% The band: finite, at least 0 and in rising order,
-% @code{0 <= f1 <= f2 <= f3 <= f4}; anything else is refused, since it would
-% drop every candidate or weight it by a negative ramp without a word.  A
-% run whose mean frequency is below @var{f1} or above @var{f4} is dropped;
-% from @var{f1} to @var{f2} its magnitude is scaled up linearly from 0 to
-% full, from @var{f3} to @var{f4} down from full to 0.  Equal edges make a
-% hard edge: @code{f1 = f2} keeps everything from @var{f1} up at full weight.
+% The band: numbers in rising order, @code{f1 <= f2 <= f3 <= f4}, where
+% -Inf, Inf and negative values are fine; a NaN edge or edges that do not
+% rise are refused, since they would drop every candidate or weight it by a
+% negative ramp without a word.  A run whose mean frequency is below @var{f1}
+% or above @var{f4} is dropped; from @var{f1} to @var{f2} its magnitude is
+% scaled up linearly from 0 to full, from @var{f3} to @var{f4} down from full
+% to 0.  Equal edges make a hard edge: @code{f1 = f2} keeps everything from
+% @var{f1} up at full weight.  So does a ramp with an infinite edge, at its
+% outer end (@var{f1} or @var{f4}): with @code{f1, f2 = -Inf, 100} everything
+% below 100 keeps full weight, and @code{50, Inf, Inf, Inf} keeps everything
+% from 50 up at full weight.  @code{-Inf, -Inf, Inf, Inf} sets no band
+% limits: every run is kept at full weight, even one whose mean overflows to
+% -Inf or Inf.
 % @end table
 %
 % Results, both M x N real and 0 except at the middle bin of each run that
@@ -65,9 +73,9 @@
 % (also for arrays of more than two dimensions)
 % @item "tol, f1, f2, f3 and f4 must be non-empty double values."
 % @item "Sizes of I and S do not match."
-% @item "tol must be a number, not NaN."
-% @item "f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1
-% <= f2 <= f3 <= f4."
+% @item "tol must be a number, not NaN, and at least 0."
+% @item "f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2
+% <= f3 <= f4."
 % @item "I and S must have fewer than 2^31 elements."
 % @item "Unable to allocate space for output matrices.", "Unable to allocate
 % work memory."
@@ -142,13 +150,46 @@
 %!error <S must be a full double matrix> [P, G] = pitchtrack_kernel ([1; 1], sparse ([1; 1]), 1, 0, 0, 1, 1)
 %!error <I must be a full double matrix\.> [P, G] = pitchtrack_kernel (ones (2, 2, 2), ones (2, 2, 2), 1, 0, 0, 1, 1)
 %!error <S must be a full double matrix\.> [P, G] = pitchtrack_kernel (ones (2, 4), ones (2, 2, 2), 1, 0, 0, 1, 1)
-%!error <tol must be a number, not NaN\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], NaN, 0, 0, 1, 1)
-%!error <f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 1000, 900, 100, 50)
+%!error <tol must be a number, not NaN, and at least 0\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], NaN, 0, 0, 1, 1)
+%!error <tol must be a number, not NaN, and at least 0\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], -1, 0, 0, 1, 1)
+%!error <tol must be a number, not NaN, and at least 0\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], -Inf, 0, 0, 1, 1)
+%!error <f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 1000, 900, 100, 50)
 %!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 0, 100, 90, 200)
-%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, -1, 0, 100, 200)
-%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 0, 0, 100, Inf)
 %!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, NaN, 0, 100, 200)
-%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, -Inf, -Inf, Inf, Inf)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, -Inf, -Inf, Inf, NaN)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, Inf, Inf, Inf, -Inf)
+%!error <in rising order> [P, G] = pitchtrack_kernel ([1; 1], [1; 1], 3, 0, 0, Inf, 100)
+
+%!test
+%! ## No band limits, negative and infinite edges: an infinite ramp is a hard
+%! ## edge at its outer end.  One run of mean 75 and magnitude 5.
+%! I = [10; 75; 75; 75; 75; 700];
+%! S = [1; 1; 2; 3; 1; 1];
+%! ## f1, f2, f3, f4, expected G at the run (P is 75 where G is not 0)
+%! cases = [-Inf -Inf  Inf  Inf  5
+%!          -Inf  100 1000 2000  5
+%!            50  Inf  Inf  Inf  5
+%!           100  Inf  Inf  Inf  0
+%!          -Inf -Inf -Inf   80  5
+%!          -Inf -Inf -Inf   70  0
+%!            20   30   60  Inf  5
+%!          -100  -50 1000 2000  5
+%!           -50  100 1000 2000  25/6];
+%! for k = 1:rows (cases)
+%!   [P, G] = pitchtrack_kernel (I, S, 1, num2cell (cases(k,1:4)){:});
+%!   assert ([P(4), G(4)], [75 * (cases(k,5) > 0), cases(k,5)], 1e-12);
+%! endfor
+%! ## No limits keeps what the widest finite band keeps, and a run whose
+%! ## magnitude-weighted sum overflows to Inf, which a finite f4 drops.
+%! [P, G] = pitchtrack_kernel ([1e308; 1e308; 1e308], [0; 2; 0], 1, -Inf, -Inf, Inf, Inf);
+%! assert ([P(2), G(2)], [Inf, 2]);
+%! [P, G] = pitchtrack_kernel ([1e308; 1e308; 1e308], [0; 2; 0], 1, 0, 0, 0, Inf);
+%! assert ([P(2), G(2)], [Inf, 2]);
+%! [P, G] = pitchtrack_kernel ([1e308; 1e308; 1e308], [0; 2; 0], 1, 0, 0, realmax, realmax);
+%! assert (nnz (P) + nnz (G), 0);
+%! ## tol 0 is taken and marks nothing.
+%! [P, G] = pitchtrack_kernel (I, S, 0, -Inf, -Inf, Inf, Inf);
+%! assert (nnz (P) + nnz (G), 0);
 
 %!test
 %! ## Empty I and S: both results, of their shape.

@@ -90,6 +90,9 @@ TEST_F(Chroma, ClassesSizesAndBAreCheckedBeforeAnyRead)
         {{one, one, hostScalar(NaN)}, "B must be a whole number of at least 1."},
         {{one, one, hostScalar(12.7)}, "B must be a whole number of at least 1."},
         {{one, hostFull(1, 1, {1}, {0}), b12}, "S must be real weights: pass abs (S)."},
+        // A complex I, even with zero imaginary parts, before a complex S.
+        {{hostFull(1, 1, {440}, {0}), one, b12}, "I must be real frequencies in Hz."},
+        {{hostFull(1, 1, {440}, {1}), hostFull(1, 1, {1}, {1}), b12}, "I must be real frequencies in Hz."},
         {{hostFullDims({1, 2, 2}, {440, 440, 440, 440}), hostFullDims({1, 2, 2}, {1, 1, 1, 1}), b12},
          "I must be a full double matrix."},
         {{hostFull(1, 4, {440, 440, 440, 440}), hostFullDims({1, 2, 2}, {1, 1, 1, 1}), b12},

@@ -92,21 +92,26 @@ TEST_F(Pitchtrack, ClassesAndSizesAreCheckedBeforeAnyRead)
     }
 }
 
-// A band that is not finite, negative or out of order, and a NaN tolerance,
+// A band with a NaN edge or out of order, and a NaN or negative tolerance,
 // would give no candidates or negative weights without a word; N-dimensional
-// I and S are not matrices. Equal edges are fine (no ramp between them).
+// I and S are not matrices. Equal, negative and infinite edges are fine.
 TEST_F(Pitchtrack, BandToleranceAndShapeAreChecked)
 {
-    const char *band = "f1, f2, f3 and f4 must be finite, at least 0 and in rising order: f1 <= f2 <= f3 <= f4.";
+    const char *band = "f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4.";
+    const char *tolerance = "tol must be a number, not NaN, and at least 0.";
     const mxArray *I = hostFull(3, 1, {100, 100, 100}), *S = hostFull(3, 1, {1, 1, 1});
     struct Case {
         double tol, f1, f2, f3, f4;
         const char *message;
     } cases[] = {
-        {1, 1000, 900, 100, 50, band}, {1, 0, 100, 90, 200, band},  {1, -1, 0, 100, 200, band},
-        {1, 0, 0, 100, Inf, band},     {1, NaN, 0, 100, 200, band}, {1, 0, 0, 100, NaN, band},
-        {1, -Inf, -Inf, Inf, Inf, band}, {NaN, 0, 0, 100, 200, "tol must be a number, not NaN."},
-        {1, 0, 0, 200, 200, nullptr},  {Inf, 50, 50, 50, 50, nullptr},
+        {1, 1000, 900, 100, 50, band},   {1, 0, 100, 90, 200, band},     {1, NaN, 0, 100, 200, band},
+        {1, 0, 0, 100, NaN, band},       {1, -Inf, NaN, Inf, Inf, band}, {1, Inf, -Inf, Inf, Inf, band},
+        {1, -Inf, -Inf, Inf, -Inf, band}, {1, 0, 0, Inf, 100, band},     {1, -1, -2, 3, 4, band},
+        {NaN, 0, 0, 100, 200, tolerance}, {-1, 0, 0, 100, 200, tolerance}, {-Inf, 0, 0, 100, 200, tolerance},
+        {-5e-324, 0, 0, 100, 200, tolerance}, {NaN, NaN, 0, 0, 0, tolerance},
+        {1, 0, 0, 200, 200, nullptr},    {Inf, 50, 50, 50, 50, nullptr}, {1, -Inf, -Inf, Inf, Inf, nullptr},
+        {1, -1, 0, 100, 200, nullptr},   {1, 0, 0, 100, Inf, nullptr},   {1, -Inf, -Inf, -Inf, -Inf, nullptr},
+        {1, Inf, Inf, Inf, Inf, nullptr}, {0, 0, 0, 1, 1, nullptr},      {-0.0, 0, 0, 1, 1, nullptr},
     };
     for (const Case &c : cases) {
         HostCall r = track(I, S, c.tol, c.f1, c.f2, c.f3, c.f4);
@@ -206,6 +211,77 @@ TEST_F(Pitchtrack, BandEdges)
         EXPECT_DOUBLE_EQ(P[1], c.P) << c.fm;
         EXPECT_DOUBLE_EQ(G[1], c.G) << c.fm;
         EXPECT_EQ(P[0] + P[2] + G[0] + G[2], 0);
+    }
+}
+
+// Edges that are negative, infinite or further apart than the largest double,
+// on one run of mean fm and weight 2 at the middle of three bins. A ramp with
+// an infinite edge is a hard edge at its outer end; 1e308 with weights 0 2 0
+// makes a mean that overflows to Inf, which only a finite edge drops.
+TEST_F(Pitchtrack, NegativeAndInfiniteEdges)
+{
+    struct Case {
+        double fm, f1, f2, f3, f4, P, G;
+    } cases[] = {
+        {75, -Inf, -Inf, Inf, Inf, 75, 2},       {1e308, -Inf, -Inf, Inf, Inf, Inf, 2},
+        {-1e308, -Inf, -Inf, Inf, Inf, -Inf, 2}, {-1e308, -Inf, 100, 400, 800, -Inf, 2},
+        {1e308, 0, 0, 0, Inf, Inf, 2},           {1e308, 0, 0, Max, Max, 0, 0},
+        {-1e308, -Max, -Max, 0, 0, 0, 0},        {75, -Inf, 100, 400, 800, 75, 2},
+        {75, 50, Inf, Inf, Inf, 75, 2},          {40, 50, Inf, Inf, Inf, 0, 0},
+        {600, -Inf, -Inf, -Inf, 800, 600, 2},    {900, -Inf, -Inf, -Inf, 800, 0, 0},
+        {600, -Inf, -Inf, 400, Inf, 600, 2},     {75, -100, -50, 400, 800, 75, 2},
+        {75, -50, 100, 400, 800, 75, 2 * 125.0 / 150}, {-75, -100, -50, 400, 800, -75, 1},
+        {1e307, -1e308, 1e308, Inf, Inf, 1e307, 1.1},  {-1e307, -Inf, -Inf, -1e308, 1e308, -1e307, 1.1},
+    };
+    for (const Case &c : cases) {
+        HostCall r = track(hostFull(3, 1, {c.fm, c.fm, c.fm}), hostFull(3, 1, {0, 2, 0}), 1, c.f1, c.f2, c.f3, c.f4);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<double> P = data(r.out[0]), G = data(r.out[1]);
+        EXPECT_DOUBLE_EQ(P[1], c.P) << c.fm << " " << c.f1 << " " << c.f4;
+        EXPECT_DOUBLE_EQ(G[1], c.G) << c.fm << " " << c.f1 << " " << c.f4;
+        EXPECT_EQ(P[0] + P[2] + G[0] + G[2], 0);
+    }
+}
+
+// Bands whose ramps are all steps (equal or infinite edges) only cut: on
+// random columns with extreme values, each cell holds what the call without
+// band limits gives when that mean lies in [f1, f4] (or is NaN), else 0. And
+// without limits, G is NaN only where P is.
+TEST_F(Pitchtrack, StepBandsOnlyCut)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> dim(0, 12);
+    const double specials[] = {0, -0.0, 1e308, -1e308, Inf, -Inf, NaN, 5e-324};
+    const double bands[][4] = {{-Inf, 100, 103, Inf},  {101, 101, Inf, Inf}, {-Inf, -Inf, -Inf, 102},
+                               {100, Inf, Inf, Inf},   {-Inf, -Inf, 102, 102}, {-Max, -Max, Max, Max},
+                               {-Inf, -Inf, -Inf, -Inf}, {Inf, Inf, Inf, Inf}};
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (int t = 0; t < 300; t++) {
+        int M = dim(rng), N = dim(rng);
+        std::vector<double> I(M * N), re(M * N), im(M * N);
+        for (int k = 0; k < M * N; k++) {
+            I[k] = (rng() % 4 == 0) ? specials[rng() % 8] : 100 + (rng() % 5);
+            re[k] = (rng() % 9 == 0) ? specials[rng() % 8] : double(rng() % 7);
+            im[k] = double(rng() % 3);
+        }
+        const mxArray *Ia = hostFull(M, N, I), *Sa = t % 2 ? hostFull(M, N, re, im) : hostFull(M, N, re);
+        double tol = (t % 7 == 0) ? Inf : double(rng() % 4);
+        HostCall all = track(Ia, Sa, tol, -Inf, -Inf, Inf, Inf);
+        ASSERT_TRUE(all.ok) << all.error;
+        std::vector<double> P0 = data(all.out[0]), G0 = data(all.out[1]);
+        for (int k = 0; k < M * N; k++)
+            EXPECT_TRUE(!std::isnan(G0[k]) || std::isnan(P0[k])) << "call " << t << " cell " << k;
+        for (const auto &b : bands) {
+            HostCall r = track(Ia, Sa, tol, b[0], b[1], b[2], b[3]);
+            ASSERT_TRUE(r.ok) << r.error;
+            std::vector<double> P = data(r.out[0]), G = data(r.out[1]);
+            for (int k = 0; k < M * N; k++) {
+                const bool kept = !(P0[k] < b[0]) && !(P0[k] > b[3]);
+                EXPECT_TRUE(same(P[k], kept ? P0[k] : 0.0) && same(G[k], kept ? G0[k] : 0.0))
+                    << "call " << t << " band " << b[0] << " " << b[3] << " cell " << k;
+            }
+        }
+        hostReset();
     }
 }
 

@@ -96,6 +96,38 @@
 %!   assert (nnz (P([1 3])) + nnz (G([1 3])), 0);
 %! endfor
 
+## Band edges that are negative, infinite or further apart than the largest
+## double, on the run above (mean fm, weight 2): an infinite ramp is a hard
+## edge at its outer end, and a mean that overflows to -Inf or Inf is kept
+## unless a finite edge drops it.
+%!test
+%! ## I (1e308 with weights 0 2 0 overflows to Inf), f1, f2, f3, f4, expected P, G
+%! cases = [  75 -Inf  -Inf  Inf  Inf     75    2
+%!          1e308 -Inf -Inf  Inf  Inf    Inf    2
+%!         -1e308 -Inf -Inf  Inf  Inf   -Inf    2
+%!         -1e308 -Inf  100  400  800   -Inf    2
+%!          1e308    0    0    0  Inf    Inf    2
+%!          1e308    0    0 realmax realmax  0   0
+%!         -1e308 -realmax -realmax 0 0    0    0
+%!            75 -Inf   100  400  800     75    2
+%!            75   50   Inf  Inf  Inf     75    2
+%!            40   50   Inf  Inf  Inf      0    0
+%!           600 -Inf  -Inf -Inf  800    600    2
+%!           900 -Inf  -Inf -Inf  800      0    0
+%!           600 -Inf  -Inf  400  Inf    600    2
+%!            75 -100   -50  400  800     75    2
+%!            75  -50   100  400  800     75    5/3
+%!           -75 -100   -50  400  800    -75    1
+%!          1e307 -1e308 1e308 Inf Inf 1e307  1.1
+%!         -1e307 -Inf -Inf -1e308 1e308 -1e307 1.1];
+%! for k = 1:rows (cases)
+%!   fm = cases(k,1);
+%!   band = num2cell (cases(k,2:5));
+%!   [P, G] = pitchtrack_kernel ([fm; fm; fm], [0; 2; 0], 1, band{:});
+%!   assert ([P(2), G(2)], cases(k,6:7), 1e-12);
+%!   assert (nnz (P([1 3])) + nnz (G([1 3])), 0);
+%! endfor
+
 ## Magnitudes: 3 + 4i weighs 5; a real S counts as having zero imaginary parts;
 ## a run whose magnitudes are all 0 keeps s (0) as its frequency.
 %!test
@@ -120,7 +152,7 @@
 %!   endfor
 %!   I(rand (M, N) < 0.05) = NaN;
 %!   S = complex (randn (M, N), randn (M, N));
-%!   for band = {wide, {250, 300.2, 300.6, 301}}
+%!   for band = {wide, {250, 300.2, 300.6, 301}, {-Inf, -Inf, Inf, Inf}, {-500, -100, 300.6, 301}}
 %!     [P, G] = pitchtrack_kernel (I, S, 2, band{1}{:});
 %!     [Pr, Gr] = pitchtrack_kernel_reference (I, S, 2, band{1}{:}, rule);
 %!     assert (P, Pr, 1e-9);
@@ -151,3 +183,11 @@
 %!error <tol, f1, f2, f3 and f4 must be non-empty double values\.> [P, G] = pitchtrack_kernel (1, 1, [], 1, 1, 1, 1)
 %!error <tol, f1, f2, f3 and f4 must be non-empty double values\.> [P, G] = pitchtrack_kernel (1, 1, 1, 1, 1, 1, "a")
 %!error <tol, f1, f2, f3 and f4 must be non-empty double values\.> [P, G] = pitchtrack_kernel (1, 1, 1, true, 1, 1, 1)
+%!error <tol must be a number, not NaN, and at least 0\.> [P, G] = pitchtrack_kernel (1, 1, NaN, 1, 1, 1, 1)
+%!error <tol must be a number, not NaN, and at least 0\.> [P, G] = pitchtrack_kernel (1, 1, -1e-300, 1, 1, 1, 1)
+%!error <tol must be a number, not NaN, and at least 0\.> [P, G] = pitchtrack_kernel (1, 1, -Inf, NaN, 1, 1, 1)
+%!error <f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel (1, 1, 1, -Inf, NaN, Inf, Inf)
+%!error <f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel (1, 1, 1, 0, 0, 1, NaN)
+%!error <f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel (1, 1, 1, Inf, -Inf, Inf, Inf)
+%!error <f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel (1, 1, 1, -Inf, -Inf, Inf, -Inf)
+%!error <f1, f2, f3 and f4 must be numbers, not NaN, in rising order: f1 <= f2 <= f3 <= f4\.> [P, G] = pitchtrack_kernel (1, 1, 1, -1, -2, 3, 4)
