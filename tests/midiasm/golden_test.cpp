@@ -92,6 +92,9 @@ const std::vector<Case> &cases()
          ""},
         {"running_status", "0 On ch=1 n=60 v=64\n0 On ch=1 n=60 v=0\n0 On ch=2 n=1 v=1\n", "00 90 3c 40 00 3c 00 00 91 01 01",
          "", "-r"},
+        // A system-exclusive event cancels running status, as a meta event does.
+        {"running_status_restarts_after_sysex", "0 On ch=1 n=60 v=64\n0 SysEx f0 01 f7\n0 On ch=1 n=61 v=64\n",
+         "00 90 3c 40 00 f0 02 01 f7 00 90 3d 40", "", "-r"},
         {"no_running_status", "0 On ch=1 n=60 v=64\n0 On ch=1 n=60 v=0\n", "00 90 3c 40 00 90 3c 00", ""},
         {"running_status_restarts_after_meta", "0 On ch=1 n=60 v=64\n0 Tempo 500000\n0 On ch=1 n=60 v=0\n",
          "00 90 3c 40 00 ff 51 03 07 a1 20 00 90 3c 00", "", "-R"},
@@ -266,6 +269,10 @@ const std::vector<Case> &cases()
         {"time_going_backwards", "10 On ch=1 n=1 v=1\n5 On ch=1 n=2 v=2\n12 On ch=1 n=3 v=3\n",
          "0a 90 01 01 00 90 02 02 02 90 03 03",
          "in.txt:4: Time lower than the previous event's: written with delta time 0: tick 5 after tick 10\n"},
+        // The greatest delta time a file holds, and one more.
+        {"delta_time_at_its_limit", "268435455 On ch=1 n=1 v=1\n536870911 On ch=1 n=2 v=2\n",
+         "ff ff ff 7f 90 01 01 ff ff ff 7f 90 02 02",
+         "in.txt:4: Delta time above 268435455: written as 268435455: delta time 268435456\n"},
         {"delta_time_too_long", "0 On ch=1 n=1 v=1\n300000000 On ch=1 n=2 v=2\n300000001 On ch=1 n=3 v=3\n",
          "00 90 01 01 ff ff ff 7f 90 02 02 8f 86 c6 02 90 03 03",
          "in.txt:4: Delta time above 268435455: written as 268435455: delta time 300000000\n"},

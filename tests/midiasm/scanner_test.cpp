@@ -129,6 +129,9 @@ const std::vector<Case> &cases()
         {"hex_bytes", "f04110 7\n", true,
          {{INT, 0xF0}, {INT, 0x41}, {INT, 0x10}, {INT, 7}, {EOL}}, ""},
         {"hex_odd_run", "123 AbC", true, {{INT, 0x12}, {INT, 3}, {INT, 0xAB}, {INT, 0xC}}, ""},
+        // The last token of an input without a final line feed.
+        {"hex_number_at_end_of_input", "1 0x1F", false, {{INT, 1}, {INT, 0x1F}, {TOK_EOF}}, ""},
+        {"hex_byte_at_end_of_input", "f 7", true, {{INT, 0xF}, {INT, 7}, {TOK_EOF}}, ""},
         {"hex_0x_ends_field", "0x12", true,
          {{INT, 0}, {ERR, ANYV, "x"}, {INT, 12}}, ""},
         {"hex_word_ends_field", "ab gx 1", true,

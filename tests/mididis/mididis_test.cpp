@@ -357,6 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
              "MFile 0 1 3\nMTrk\n0 Tempo 1000000 # 0.000000\n1 On ch=1 n=60 v=1 # 0.333333\n"
              "2 On ch=1 n=61 v=1 # 0.666667\nTrkEnd\n",
              "", 0},
+        // Of two tempi at one tick the later holds from there.
+        Case{"seconds_later_tempo_at_one_tick_wins", "-e",
+             one({0, 0xff, 0x51, 3, 0x0f, 0x42, 0x40, 0, 0xff, 0x51, 3, 0x07, 0xa1, 0x20, 0x60, 0x90, 60, 1}),
+             "MFile 0 1 96\nMTrk\n0 Tempo 1000000 # 0.000000\n0 Tempo 500000 # 0.000000\n"
+             "96 On ch=1 n=60 v=1 # 0.500000\nTrkEnd\n",
+             "", 0},
         Case{"seconds_half_microsecond_up", "-e", one({0, 0xff, 0x51, 3, 0, 0, 1, 1, 0x90, 60, 1}, 2),
              "MFile 0 1 2\nMTrk\n0 Tempo 1 # 0.000000\n1 On ch=1 n=60 v=1 # 0.000001\nTrkEnd\n",
              "", 0},
