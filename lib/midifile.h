@@ -4,10 +4,12 @@
 // The program configures the library through process-wide hook pointers and
 // switches, then calls mfread() or mfwrite(). The reader pulls every byte
 // through Mf_getc (or blocks through Mf_getblock) and reports each chunk and
-// event through the event hooks (a null hook means "not interested"). The writer pushes every byte through
-// Mf_putc and asks Mf_wtrack for the events of each track. Every fatal
+// event through the event hooks (a null hook means "not interested"). The
+// writer puts every byte through Mf_putc, or, with Mf_putc set to
+// mf_streamputc, builds each track in memory and writes it to Mf_outstream
+// whole; it asks Mf_wtrack for the events of each track. Every fatal
 // condition goes through mferror(): Mf_error gets the text, then the process
-// exits with status 1. The library never opens, closes or buffers a stream.
+// exits with status 1. The library never opens or closes a stream.
 // A meta event of a fixed-size kind (sequence number, end of track, tempo,
 // SMPTE offset, time and key signature) whose length is not its kind's, and
 // an end of track that is not the last event of its chunk, reach the program

@@ -192,6 +192,7 @@ void yyrestart(FILE *f)
         tables_made = true;
     }
     yyin = f != nullptr ? f : stdin;
+    Report_line = token_line;
     Pos = Eol = Len = 0;
     Held_at = SIZE_MAX;
     At_eof = false;

@@ -2,7 +2,6 @@
 // midiasm's reports and its way out; see report.h.
 #include "report.h"
 
-#include "midiasmlex.h"
 #include "notation.h"
 
 #include <cstdio>
@@ -18,6 +17,7 @@ void quit(int status)
     std::exit(status);
 }
 
+int (*Report_line)() = nullptr;
 const char *Input_name = "<stdin>";
 int Strict = 0;
 int Errors = 0;
@@ -72,7 +72,7 @@ const char *shown(const char *text, long len)
 
 void report(const char *words, const char *found, const char *token, long toklen, const char *hint)
 {
-    report_on_line(token_line(), words, found, token, toklen, hint);
+    report_on_line(Report_line != nullptr ? (*Report_line)() : 1, words, found, token, toklen, hint);
 }
 
 void report_on_line(int line, const char *words, const char *found, const char *token, long toklen,

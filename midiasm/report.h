@@ -32,6 +32,11 @@ extern int Strict;
 // written all the same.
 extern int Errors;
 
+// The line of the token in hand, for report(): the scanner's token_line(),
+// which the scanner installs when it starts (the scanner depends on these
+// reports, not the other way round); line 1 until then.
+extern int (*Report_line)();
+
 // The one place that writes a report: "FILE:LINE: words" (LINE the line of
 // the token in hand), then ": found"
 // when `found` is not null, then the token "*** token ***" when `token` is
