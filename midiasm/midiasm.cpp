@@ -260,9 +260,70 @@ static long in_range(long v, long lo, long hi, const char *msg)
     return w;
 }
 
-static void checkchan() { chan = (int)in_range(field(CH), 1, 16, "Chan must be between 1 and 16") - 1; }
+/* ----------------------------------------------------- channel records */
 
-static void checknote()
+// The fields of each channel record after its channel, in their order, with
+// the ranges their values must lie in: the one table that event() and
+// fast_line() both read, so that a rule changed here holds on both paths.
+struct Chan_field {
+    int code;        // the field name's token: CH, NOTE, VAL, CON or PROG
+    long lo, hi;     // the values the field may take
+    const char *msg; // the report of a value outside them
+};
+
+static constexpr Chan_field Ch_field = {CH, 1, 16, "Chan must be between 1 and 16"};
+static constexpr Chan_field Note_field = {NOTE, 0, 127, "Note must be between 0 and 127"};
+static constexpr Chan_field Val_field = {VAL, 0, 127, "Value must be between 0 and 127"};
+static constexpr Chan_field Con_field = {CON, 0, 127, "Controller must be between 0 and 127"};
+static constexpr Chan_field Prog_field = {PROG, 0, 127, "Program number must be between 0 and 127"};
+static constexpr Chan_field Bend_field = {VAL, 0, 16383, "Value must be between 0 and 16383"};
+
+struct Chan_record {
+    int status; // the keyword's token: its status byte
+    int nfields;
+    Chan_field fields[2];
+};
+
+// By status byte: 0x80 first, one every 16.
+static constexpr Chan_record Chan_records[] = {
+    {NOTEOFF, 2, {Note_field, Val_field}}, {NOTEON, 2, {Note_field, Val_field}},
+    {POPR, 2, {Note_field, Val_field}},    {PAR, 2, {Con_field, Val_field}},
+    {PRCH, 1, {Prog_field, {}}},           {CHPR, 1, {Val_field, {}}},
+    {PB, 1, {Bend_field, {}}},
+};
+constexpr bool by_status()
+{
+    for (int i = 0; i < 7; i++)
+        if (Chan_records[i].status != NOTEOFF + 16 * i)
+            return false;
+    return sizeof Chan_records / sizeof Chan_records[0] == 7;
+}
+static_assert(by_status(), "one record per channel status, in order");
+
+// The record of a channel keyword's token, null for any other token.
+static inline const Chan_record *chan_record(int tok)
+{
+    if (tok < NOTEOFF || tok > PB || (tok & 0x0F) != 0)
+        return nullptr;
+    return &Chan_records[(tok - NOTEOFF) >> 4];
+}
+
+// The data bytes of the record's values: one a field, and a pitch bend's
+// 14 bits as its low and high 7; their count.
+static int chan_bytes(const Chan_record &r, const long *v, unsigned char *bytes)
+{
+    if (r.status == PB) {
+        bytes[0] = (unsigned char)(v[0] & 0x7F);
+        bytes[1] = (unsigned char)(v[0] >> 7);
+        return 2;
+    }
+    for (int i = 0; i < r.nfields; i++)
+        bytes[i] = (unsigned char)v[i];
+    return r.nfields;
+}
+
+// A note field's value: a number or a note name.
+static long note_field()
 {
     long v = 0;
     int tok = yylex();
@@ -279,26 +340,13 @@ static void checknote()
     else
         prs_error("Syntax error: bad note name");
     keep_value();
-    data[0] = (unsigned char)in_range(v, 0, 127, "Note must be between 0 and 127");
+    return v;
 }
 
-static void checkval() { data[1] = (unsigned char)in_range(field(VAL), 0, 127, "Value must be between 0 and 127"); }
-
-static void checkcon()
+// Reads the field `f` and gives its value, the nearest in range after a report.
+static long chan_field(const Chan_field &f)
 {
-    data[0] = (unsigned char)in_range(field(CON), 0, 127, "Controller must be between 0 and 127");
-}
-
-static void checkprog()
-{
-    data[0] = (unsigned char)in_range(field(PROG), 0, 127, "Program number must be between 0 and 127");
-}
-
-static void splitval()
-{
-    long v = in_range(field(VAL), 0, 16383, "Value must be between 0 and 16383");
-    data[0] = (unsigned char)(v & 0x7F);
-    data[1] = (unsigned char)(v >> 7);
+    return in_range(f.code == NOTE ? note_field() : field(f.code), f.lo, f.hi, f.msg);
 }
 
 // The sequence number: "v=" and a number, or the number alone as the
@@ -717,37 +765,16 @@ static void event(long first, long *prev)
         time_too_large();
     }
 
+    if (const Chan_record *r = chan_record(tok)) {
+        chan = (int)chan_field(Ch_field) - 1;
+        long v[2];
+        for (int i = 0; i < r->nfields; i++)
+            v[i] = chan_field(r->fields[i]);
+        write_channel(t, prev, tok, chan_bytes(*r, v, data));
+        checkeol();
+        return;
+    }
     switch (tok) {
-    case NOTEON:
-    case NOTEOFF:
-    case POPR:
-        checkchan();
-        checknote();
-        checkval();
-        write_channel(t, prev, tok, 2);
-        break;
-    case PAR:
-        checkchan();
-        checkcon();
-        checkval();
-        write_channel(t, prev, PAR, 2);
-        break;
-    case PRCH:
-        checkchan();
-        checkprog();
-        write_channel(t, prev, PRCH, 1);
-        break;
-    case CHPR:
-        checkchan();
-        checkval();
-        data[0] = data[1];
-        write_channel(t, prev, CHPR, 1);
-        break;
-    case PB:
-        checkchan();
-        splitval();
-        write_channel(t, prev, PB, 2);
-        break;
     case SYSEX:
     case ARB:
         gethex(true);
@@ -871,7 +898,11 @@ static void event(long first, long *prev)
 // or more blanks between, nothing after but blanks and the line feed, and a
 // time that gives a delta the file can hold. Anything else, however small
 // the difference, is left to the token path, which reads it as before and
-// makes every report; this path never reports.
+// makes every report; this path never reports. The records, their fields
+// and ranges are those of Chan_records, which event() reads too; what this
+// path restates is the time and the spelling of numbers and words, which
+// must match the scanner and event(): tests/midiasm/fast_paths_test.cpp
+// translates texts both ways (Fast_paths on and off) and compares.
 
 static inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -938,9 +969,10 @@ static void init_field_spellings()
     }
 }
 
-// Blanks, a field name of `code` (CH ... PROG) and its number in 0..hi.
-static inline bool field_value(const char *&p, const char *e, int code, long hi, long *v)
+// Blanks, the field name of `f` and its number in f's range.
+static inline bool field_value(const char *&p, const char *e, const Chan_field &fld, long *v)
 {
+    const int code = fld.code;
     if (!blanks(p, e))
         return false;
     bool found = false;
@@ -957,7 +989,7 @@ static inline bool field_value(const char *&p, const char *e, int code, long hi,
     }
     if (!found && word(p, e, true) != code)
         return false;
-    return number(p, e, v) && *v <= hi;
+    return number(p, e, v) && *v >= fld.lo && *v <= fld.hi;
 }
 
 static bool fast_line(long *prev)
@@ -982,42 +1014,16 @@ static bool fast_line(long *prev)
     if (!blanks(p, e))
         return false;
     int tok = word(p, e, false);
-    long c = 0, a = 0, b = 0;
-    unsigned char bytes[2];
-    int count = 2;
-    switch (tok) {
-    case NOTEON:
-    case NOTEOFF:
-    case POPR:
-        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, NOTE, 127, &a) || !field_value(p, e, VAL, 127, &b))
-            return false;
-        break;
-    case PAR:
-        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, CON, 127, &a) || !field_value(p, e, VAL, 127, &b))
-            return false;
-        break;
-    case PRCH:
-        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, PROG, 127, &a))
-            return false;
-        count = 1;
-        break;
-    case CHPR:
-        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, VAL, 127, &a))
-            return false;
-        count = 1;
-        break;
-    case PB:
-        if (!field_value(p, e, CH, 16, &c) || !field_value(p, e, VAL, 16383, &a))
-            return false;
-        b = a >> 7;
-        a &= 0x7F;
-        break;
-    default:
+    const Chan_record *r = chan_record(tok);
+    long c = 0, v[2];
+    if (r == nullptr || !field_value(p, e, Ch_field, &c))
         return false;
-    }
+    for (int i = 0; i < r->nfields; i++)
+        if (!field_value(p, e, r->fields[i], &v[i]))
+            return false;
     while (p < e && blank(*p))
         p++;
-    if (p != e || c < 1)
+    if (p != e)
         return false;
     long t = first;
     if (mbt) {
@@ -1037,8 +1043,8 @@ static bool fast_line(long *prev)
     back_run_end();
     unsigned long delta = (unsigned long)t - (unsigned long)*prev;
     *prev = t;
-    bytes[0] = (unsigned char)a;
-    bytes[1] = (unsigned char)b;
+    unsigned char bytes[2];
+    int count = chan_bytes(*r, v, bytes);
     if (!Discarding)
         mf_w_midi_event(delta, (unsigned)tok, (unsigned)(c - 1), bytes, (unsigned long)count);
     line_taken();
