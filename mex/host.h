@@ -47,6 +47,11 @@
 //     the call with that error.
 //   host_fail(h, text): ends the call with text as its error; Octave shows
 //     it behind the module's name on both builds. Never returns.
+//   host_warn(h, id, text): a warning with identifier id ("midikit:..."),
+//     shown like host_fail's text. It returns, except where the caller made
+//     warnings of that identifier errors (warning ("error", id)): then it
+//     ends the call as host_fail does, so it is called only where host_fail
+//     could be, with nothing that owns memory alive.
 //   host_print(text): text to the host's output (host_printf formats it).
 // A module checks counts, classes and sizes before it reads an argument's
 // data, and fills only result slots the caller provides.

@@ -5,8 +5,8 @@
 // by host.h only. It pulls in the host's own "mex.h" and supplies the "_700"
 // names where the host has none. Results are created with
 // mxCreateDoubleMatrix_700 or mxDuplicateArray into plhs, complex data is
-// read through mxGetPr and mxGetPi (every view has step 1), and "fft" is
-// reached through mexCallMATLAB.
+// read through mxGetPr and mxGetPi (every view has step 1), "fft" is
+// reached through mexCallMATLAB, and warnings go out by mexWarnMsgIdAndTxt.
 #ifndef HOST_MEX_H
 #define HOST_MEX_H
 
@@ -156,6 +156,13 @@ inline void host_result_free(host_result &r)
 {
     mexErrMsgTxt(text);
     std::abort();   // not reached: mexErrMsgTxt ends the call
+}
+
+// The text is a format to the host: passed through "%s", a % in it (say in
+// a file name) stays itself.
+inline void host_warn(const host_call &, const char *id, const char *text)
+{
+    mexWarnMsgIdAndTxt(id, "%s", text);
 }
 
 inline void host_print(const char *text)

@@ -14,7 +14,7 @@
 // - "fft" is called through Octave's feval on a real work matrix; its
 //   result is read in place.
 // - host_fail raises the error as Octave raises a MEX module's error: the
-//   module's name, a colon, the text.
+//   module's name, a colon, the text; host_warn gives a warning likewise.
 // - help NAME reads the help file NAME.m beside the module (host_install).
 // A package builds a module with: mkoctfile -DHOST_OCTAVE NAME.cpp
 #ifndef HOST_OCT_H
@@ -290,6 +290,13 @@ inline void host_result_free(host_result &r) { r.value = host_value(); }
 [[noreturn]] inline void host_fail(const host_call &h, const char *text)
 {
     error("%s: %s", h.name, text);
+}
+
+// As Octave gives a MEX module's warning: the module's name, a colon, the
+// text, under the identifier.
+inline void host_warn(const host_call &h, const char *id, const char *text)
+{
+    warning_with_id(id, "%s: %s", h.name, text);
 }
 
 inline void host_print(const char *text)

@@ -13,7 +13,16 @@
 //
 // The reader's fatal path (mferror) calls Mf_error and would then end the
 // process: here Mf_error throws, the reading stops, and the call ends with
-// the reader's message as an Octave error; the host session goes on.
+// the reader's message as an Octave error; the host session goes on. Once
+// the tracks the header announces are complete, what follows them (bytes,
+// more track chunks: a file of two files joined, say) is not read: their
+// notes are given, with a warning of TrailingId that tells what followed,
+// as other readers read such files. A file cut inside an announced track
+// stays an error.
+//
+// A name beginning with "~" is taken as Octave's file functions take it
+// (tilde_expand): the home folder, or a named user's. Messages name the
+// file as the caller wrote it.
 //
 // Only a regular file is read, and one of at most MaxBytes: a device such as
 // /dev/zero has no end, and a FIFO would hold the session until a writer
@@ -24,7 +33,9 @@
 #include "../lib/midifile.cpp"
 #include "../lib/tempomap.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,6 +45,7 @@
 #include <sys/stat.h>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -47,6 +59,8 @@ const char *const ErrOutputs = "At most two output arguments expected.";
 const char *const ErrFile = "FILE must be a file name (a character string).";
 const char *const ErrAlloc = "Unable to allocate space for output.";
 const char *const ErrNul = "FILE must not hold a NUL character.";
+// Bytes or track chunks after the tracks the header announces.
+const char *const TrailingId = "midikit:midi_notes:trailing_data";
 
 // The longest name taken, in characters: Linux's PATH_MAX less the 0 that
 // ends it. A name the system cannot open gets the system's reason.
@@ -74,6 +88,9 @@ struct reading {
     size_t pos = 0;
     int format = 0, ntrks = 0, division = 0, track = 0, ended = 0;
     bool header = false;
+    // Where the announced tracks end (the header's chunk while it announces
+    // none), and where the last chunk read ends.
+    unsigned long long announced_end = 0, last_end = 0;
     std::vector<note> notes;
     std::vector<sounding> on[16][256]; // sounding notes by channel and key, oldest first
     std::vector<std::vector<std::pair<tm_u64, tm_u64>>> tempos; // per track: tick, tempo
@@ -84,14 +101,22 @@ reading *R = nullptr;
 
 struct read_failure {
     std::string text;
+    bool after_tracks = false; // in what follows the complete announced tracks
 };
 
 int mem_getc() { return R->pos < R->bytes.size() ? R->bytes[R->pos++] : -1; }
 
+bool announced_complete()
+{
+    return R->header && R->ended >= R->ntrks && R->announced_end <= R->bytes.size();
+}
+
 void on_error(const char *msg)
 {
     // After the last announced track the rest is garbage, as mididis says.
-    throw read_failure{R->header && R->ended >= R->ntrks ? "Garbage at end" : msg};
+    if (announced_complete())
+        throw read_failure{"Garbage at end", true};
+    throw read_failure{msg};
 }
 
 void on_header(int format, int ntrks, int division)
@@ -100,6 +125,13 @@ void on_header(int format, int ntrks, int division)
     R->format = format;
     R->ntrks = ntrks;
     R->division = division;
+    // The reader has taken the tag and the length (bytes 4 to 7) and reads
+    // at least the 6 bytes above, however short the length.
+    const std::vector<unsigned char> &b = R->bytes;
+    unsigned long long length = 0;
+    for (int i = 4; i < 8; i++)
+        length = length << 8 | b[(size_t)i];
+    R->announced_end = R->last_end = 8 + std::max(length, 6ULL);
     if (format > 2)
         throw read_failure{"Can't deal with format " + std::to_string(format) + " files"};
 }
@@ -126,6 +158,9 @@ void on_start()
 void on_end()
 {
     R->ended++;
+    R->last_end = R->pos;
+    if (R->ended == R->ntrks)
+        R->announced_end = R->pos;
     for (int c = 0; c < 16 && R->sounding_now > 0; c++)
         for (int k = 0; k < 256; k++)
             while (!R->on[c][k].empty())
@@ -162,18 +197,17 @@ std::string refusal(const char *name, unsigned long mode, long long size)
 {
 #if defined(_WIN32)
     const unsigned long type = mode & _S_IFMT;
-    const bool regular = type == _S_IFREG;
-    const char *kind = type == _S_IFDIR    ? "a folder"
-                       : type == _S_IFIFO ? "a FIFO"
-                       : type == _S_IFCHR ? "a device"
-                                          : nullptr;
+    const bool regular = type == _S_IFREG, folder = type == _S_IFDIR;
+    const char *kind = type == _S_IFIFO ? "a FIFO" : type == _S_IFCHR ? "a device" : nullptr;
 #else
-    const bool regular = S_ISREG(mode);
-    const char *kind = S_ISDIR(mode)                    ? "a folder"
-                       : S_ISFIFO(mode)                 ? "a FIFO"
+    const bool regular = S_ISREG(mode), folder = S_ISDIR(mode);
+    const char *kind = S_ISFIFO(mode)                   ? "a FIFO"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
                                                         : nullptr;
 #endif
+    // A folder in the system's words, as Octave's own file functions say it.
+    if (folder)
+        return std::string(name) + ": " + std::strerror(EISDIR);
     if (!regular)
         return std::string(name) + ": not a regular file" + (kind ? std::string(" (") + kind + ")" : "");
     if (size > MaxBytes)
@@ -186,18 +220,18 @@ struct file_closer {
 };
 typedef std::unique_ptr<FILE, file_closer> file_ptr;
 
-// Opens a regular file of at most MaxBytes, giving its size; else null and
-// the reason in failure.
-file_ptr open_regular(const char *name, long long &size, std::string &failure)
+// Opens the regular file at path, of at most MaxBytes, giving its size;
+// else null and the reason in failure, which calls it name.
+file_ptr open_regular(const char *path, const char *name, long long &size, std::string &failure)
 {
 #if defined(_WIN32)
     errno = 0;
-    file_ptr f(std::fopen(name, "rb"));
+    file_ptr f(std::fopen(path, "rb"));
     const int e = errno;
     struct _stat64 st;
     if (!f) {
         // Windows refuses to open a folder: its kind is asked by name.
-        failure = _stat64(name, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR
+        failure = _stat64(path, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR
                       ? refusal(name, st.st_mode, 0)
                       : cannot_open(name, e);
         return nullptr;
@@ -219,7 +253,7 @@ file_ptr open_regular(const char *name, long long &size, std::string &failure)
     flags |= O_CLOEXEC;
 #endif
     errno = 0;
-    const int fd = open(name, flags);
+    const int fd = open(path, flags);
     if (fd < 0) {
         failure = cannot_open(name, errno);
         return nullptr;
@@ -248,12 +282,14 @@ file_ptr open_regular(const char *name, long long &size, std::string &failure)
     return f;
 }
 
-// Reads the file into r; an empty string when it went well, else the reason.
-std::string read_file(const char *name, reading &r)
+// Reads the file at path into r; an empty string when it went well, else the
+// reason, which calls the file name. A warning when the file holds more
+// than its announced tracks, which alone are kept in r.
+std::string read_file(const char *path, const char *name, reading &r, std::string &warning)
 {
     long long size = 0;
     std::string failure;
-    file_ptr f = open_regular(name, size, failure);
+    file_ptr f = open_regular(path, name, size, failure);
     if (!f)
         return failure;
     r.bytes.reserve((size_t)size);
@@ -281,22 +317,41 @@ std::string read_file(const char *name, reading &r)
     Mf_off = on_noteoff;
     Mf_tempo = on_tempo;
     Mf_nomerge = 1;
+    bool garbage = false;
     try {
         mfread();
     } catch (const read_failure &e) {
-        failure = std::string(name) + ": " + e.text;
+        if (e.after_tracks)
+            garbage = true;
+        else
+            failure = std::string(name) + ": " + e.text;
     }
     R = nullptr;
     // The reader stops quietly at the end of the input before a chunk's tag
-    // is complete: no header, or fewer tracks than the header announces.
+    // is complete: no header, or fewer tracks than the header announces, or
+    // (bytes left after the last chunk) garbage at the end.
     if (failure.empty() && !r.header)
         failure = std::string(name) + ": no MThd header, not a Standard MIDI File";
     else if (failure.empty() && r.ended < r.ntrks)
         failure = std::string(name) + ": premature EOF (the header announces " + std::to_string(r.ntrks) +
                   " tracks, the file holds " + std::to_string(r.ended) + ")";
-    else if (failure.empty() && r.ended > r.ntrks)
-        failure = std::string(name) + ": more track chunks than the header announces: expected " +
-                  std::to_string(r.ntrks) + ", found " + std::to_string(r.ended);
+    else if (failure.empty()) {
+        if (garbage || r.last_end < r.bytes.size()) {
+            const unsigned long long n = r.bytes.size() - r.announced_end;
+            warning = std::string(name) + ": Garbage at end: " + std::to_string(n) +
+                      (n == 1 ? " byte" : " bytes") + " after the tracks the header announces, not read";
+        } else if (r.ended > r.ntrks) {
+            warning = std::string(name) + ": more track chunks than the header announces: expected " +
+                      std::to_string(r.ntrks) + ", found " + std::to_string(r.ended) +
+                      "; the others are not read";
+        }
+        // Only the announced tracks count: their notes and tempo changes.
+        r.notes.erase(std::remove_if(r.notes.begin(), r.notes.end(),
+                                     [&](const note &x) { return x.track > r.ntrks; }),
+                      r.notes.end());
+        if (r.tempos.size() > (size_t)r.ntrks)
+            r.tempos.resize((size_t)r.ntrks);
+    }
     if (failure.empty()) {
         tempo_map m;
         if (!tempomap_init(m, r.division))
@@ -304,6 +359,54 @@ std::string read_file(const char *name, reading &r)
                       " gives ticks no length";
     }
     return failure;
+}
+
+bool is_separator(char c)
+{
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// The home folder of the caller: HOME, else (as Octave does) the account's;
+// empty when none is known.
+std::string own_home()
+{
+    const char *home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+#if defined(_WIN32)
+    const char *drive = std::getenv("HOMEDRIVE"), *path = std::getenv("HOMEPATH");
+    return path ? std::string(drive ? drive : "") + path : std::string();
+#else
+    const passwd *pw = getpwuid(getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+#endif
+}
+
+// The name with a leading "~" (alone or before a separator) made the home
+// folder, and a leading "~user" that user's, as Octave's tilde_expand
+// does; unchanged when it names no known folder.
+std::string home_expanded(const std::string &name)
+{
+    if (name.empty() || name[0] != '~')
+        return name;
+    size_t end = 1;
+    while (end < name.size() && !is_separator(name[end]))
+        end++;
+    std::string home;
+    if (end == 1) {
+        home = own_home();
+    } else {
+#if !defined(_WIN32)
+        const passwd *pw = getpwnam(name.substr(1, end - 1).c_str());
+        if (pw && pw->pw_dir)
+            home = pw->pw_dir;
+#endif
+    }
+    return home.empty() ? name : home + name.substr(end);
 }
 
 void gateway(host_call &h)
@@ -326,17 +429,20 @@ void gateway(host_call &h)
     if (!host_string(a, name, sizeof name) || name[0] == '\0')
         host_fail(h, ErrFile);
 
-    // Everything that owns memory ends before host_fail, which may not return
-    // through this frame. The message has room for the whole name.
+    // Everything that owns memory ends before host_fail and host_warn, which
+    // may not return through this frame. The texts have room for the whole name.
     char message[sizeof name + 512] = "";
+    char warning[sizeof name + 512] = "";
     bool alloc_failed = false;
     try {
         std::unique_ptr<reading> held(new reading); // large: not on the stack
         reading &r = *held;
-        std::string failure = read_file(name, r);
+        std::string warned;
+        std::string failure = read_file(home_expanded(name).c_str(), name, r, warned);
         if (!failure.empty()) {
             std::snprintf(message, sizeof message, "%s", failure.c_str());
         } else {
+            std::snprintf(warning, sizeof warning, "%s", warned.c_str());
             // The tempo maps: the whole file's, or each track's in format 2.
             const bool per_track = r.format == 2;
             std::vector<tempo_map> maps(per_track ? r.tempos.size() : 1);
@@ -409,6 +515,8 @@ void gateway(host_call &h)
         host_fail(h, message);
     if (alloc_failed)
         host_fail(h, ErrAlloc);
+    if (warning[0] != '\0')
+        host_warn(h, TrailingId, warning);
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 % Read the notes of a MIDI file with their onset and offset times in seconds.
 %
 % @var{file} is the name of a Standard MIDI File (format 0, 1 or 2), of at
-% most 4095 characters and with no NUL character in it.  Only a regular file
+% most 4095 characters and with no NUL character in it.  A leading
+% @samp{~} names the home folder (@env{HOME}) and a leading @samp{~user}
+% that user's, as in Octave's own file functions (@code{tilde_expand}), so
+% @code{midi_notes ("~/song.mid")} reads @file{song.mid} in the home folder;
+% messages name the file as written.  Only a regular file
 % is read, and one of at most 1 GiB (1073741824 bytes), far more than any
 % MIDI file holds: a folder, a FIFO or a device such as @file{/dev/zero} is
 % refused without being read, and so is a larger file.  @var{N}
@@ -20,6 +24,16 @@
 % A key or velocity byte above 127, which only a damaged file holds, is
 % given as the file holds it.  Rows are sorted by onset; notes with the same onset keep the order of
 % their note-ons in the file (track by track).
+%
+% Only the tracks the header announces are read.  A file whose announced
+% tracks are complete but which holds more after them (bytes, or more track
+% chunks: two MIDI files joined end to end, say) gives the notes of those
+% tracks, with a warning of identifier
+% @code{midikit:midi_notes:trailing_data} that tells what follows them;
+% @code{warning ("off", "midikit:midi_notes:trailing_data")} silences it,
+% and @code{warning ("error", "midikit:midi_notes:trailing_data")} makes
+% such a file an error with the warning's message.  A file cut inside an
+% announced track is always an error.
 %
 % Pairing rules: a note-on with velocity 0 is a note-off.  A note-off ends
 % the earliest sounding note of its key and channel in its own track (so a
@@ -54,20 +68,28 @@
 % @item "FILE must not hold a NUL character."
 % @item "FILE is too long: 5000 characters, at most 4095."
 % @item "Cannot open 'NAME': REASON" (the system's reason)
-% @item "NAME: not a regular file (a folder)", likewise "(a FIFO)", "(a device)"
+% @item "NAME: Is a directory" (the system's words for a folder)
+% @item "NAME: not a regular file (a FIFO)", likewise "(a device)"
 % @item "NAME: too large for a MIDI file: 1073741825 bytes, at most 1073741824 (1 GiB)"
 % @item "NAME: empty file, not a Standard MIDI File",
 % "NAME: no MThd header, not a Standard MIDI File" (cut inside its tag)
 % @item "NAME: premature EOF (the header announces 2 tracks, the file holds 1)"
-% @item "NAME: more track chunks than the header announces: expected 1, found 2"
 % @item "NAME: MESSAGE" with the MIDI reader's message for a damaged or
 % non-MIDI file: "expecting MThd" (not a MIDI file), "expecting MTrk",
 % "premature EOF" (cut off), "unexpected running status",
 % "unexpected byte: 0xf8", "didn't find expected continuation of a sysex",
-% "Garbage at end" (bytes after the last track the header announces),
 % "Can't deal with format 3 files"
 % @item "NAME: division 0 gives ticks no length"
 % @item "Unable to allocate space for output."
+% @end itemize
+%
+% Warnings, of identifier @code{midikit:midi_notes:trailing_data}, each
+% with the notes of the announced tracks (behind the function's name):
+% @itemize
+% @item "NAME: Garbage at end: 68 bytes after the tracks the header
+% announces, not read" (the count of bytes after the last announced track)
+% @item "NAME: more track chunks than the header announces: expected 1,
+% found 2; the others are not read"
 % @end itemize
 %
 % Example: the notes of the first five seconds, and their keys as pitch
@@ -152,7 +174,6 @@
 %!          smf(0, 96, [0 144 60])(1:end-1), "premature EOF";
 %!          smf(0, 96, [0 60 64]), "unexpected running status";
 %!          smf(0, 96, [0 248]), "unexpected byte: 0xf8";
-%!          [smf(0, 96, [0 192 1]) double("junk")], "Garbage at end";
 %!          smf(3, 96, [0 192 1]), "Can't deal with format 3 files";
 %!          smf(0, 0, [0 192 1]), "division 0 gives ticks no length";
 %!          double("MTh"), "no MThd header";
@@ -179,7 +200,128 @@
 %!error <midi_notes: FILE is too long: 5000 characters, at most 4095\.> midi_notes (repmat ("a", 1, 5000))
 %!error <midi_notes: FILE is too long: 4096 characters, at most 4095\.> midi_notes (repmat ("a", 1, 4096))
 %!error <midi_notes: Cannot open 'a{4095}'> midi_notes (repmat ("a", 1, 4095))
-%!error <: not a regular file \(a folder\)$> midi_notes (tempdir ())
+%!error <^midi_notes: .+: Is a directory$> midi_notes (tempdir ())
+
+%!test
+%! ## Two files joined end to end: the notes of the first, whose header
+%! ## announces one track, and a warning of what follows it.
+%! first = smf (0, 96, [0 144 60 100, 96 128 60 0, 0 255 47 0]);
+%! second = smf (1, 96, [0 255 81 3 15 66 64, 0 144 70 1, 96 128 70 0], [0 144 71 1, 96 128 71 0]);
+%! f = write_file ([first second]);
+%! warning ("on", "quiet", "local");          % lastwarn only: not shown
+%! lastwarn ("", "");
+%! unwind_protect
+%!   [N, T] = midi_notes (f);
+%!   [msg, id] = lastwarn ();
+%! unwind_protect_cleanup
+%!   delete (f);
+%! end_unwind_protect
+%! assert (N, [0 0.5 1 60 100 1]);
+%! assert (T, [0 0 500000 0]);
+%! assert (id, "midikit:midi_notes:trailing_data");
+%! assert (msg, sprintf (["midi_notes: %s: Garbage at end: %d bytes after the tracks ", ...
+%!                        "the header announces, not read"], f, numel (second)));
+
+%!test
+%! ## More track chunks than the header announces: only the announced are
+%! ## read, the tempo change of the second is not in force.
+%! b = smf (1, 96, [0 144 60 100, 96 128 60 0], [0 255 81 3 15 66 64, 0 144 71 1, 96 128 71 0]);
+%! b(12) = 1;
+%! f = write_file (b);
+%! warning ("on", "quiet", "local");
+%! lastwarn ("", "");
+%! unwind_protect
+%!   [N, T] = midi_notes (f);
+%!   [msg, id] = lastwarn ();
+%! unwind_protect_cleanup
+%!   delete (f);
+%! end_unwind_protect
+%! assert (N, [0 0.5 1 60 100 1]);
+%! assert (T, [0 0 500000 0]);
+%! assert (id, "midikit:midi_notes:trailing_data");
+%! assert (msg, ["midi_notes: " f ": more track chunks than the header announces: ", ...
+%!               "expected 1, found 2; the others are not read"]);
+
+%!warning <: Garbage at end: 4 bytes after the tracks the header announces, not read$>
+%! f = write_file ([smf(0, 96, [0 192 1]) double("junk")]);
+%! unwind_protect
+%!   assert (size (midi_notes (f)), [0 6]);
+%! unwind_protect_cleanup
+%!   delete (f);
+%! end_unwind_protect
+
+%!test
+%! ## Cut inside an announced track: an error, and no warning; cut inside
+%! ## a track after them: the notes of the announced ones, with a warning.
+%! b = smf (1, 96, [0 144 60 100, 96 128 60 0], [0 144 71 1, 96 128 71 0, 0 255 47 0]);
+%! warning ("on", "quiet", "local");
+%! for announced = [2 1]
+%!   b(12) = announced;
+%!   f = write_file (b(1:end-3));
+%!   lastwarn ("", "");
+%!   msg = "";
+%!   try
+%!     N = midi_notes (f);
+%!   catch err
+%!     msg = err.message;
+%!   end_try_catch
+%!   delete (f);
+%!   if (announced == 2)
+%!     assert (msg, ["midi_notes: " f ": premature EOF"]);
+%!     assert (lastwarn (), "");
+%!   else
+%!     assert (msg, "");
+%!     assert (N, [0 0.5 1 60 100 1]);
+%!     assert (lastwarn (), sprintf (["midi_notes: %s: Garbage at end: %d bytes after ", ...
+%!                                    "the tracks the header announces, not read"], f, 8 + 9));
+%!   endif
+%! endfor
+
+%!error id=midikit:midi_notes:trailing_data
+%! ## warning ("error", ID) makes such a file an error.
+%! warning ("error", "midikit:midi_notes:trailing_data", "local");
+%! f = write_file ([smf(0, 96, [0 192 1]) smf(0, 96, [0 192 1])]);
+%! unwind_protect
+%!   midi_notes (f);
+%! unwind_protect_cleanup
+%!   delete (f);
+%! end_unwind_protect
+
+%!error <^midi_notes: [^ ]+: Garbage at end: 25 bytes after the tracks the header announces, not read$>
+%! warning ("error", "midikit:midi_notes:trailing_data", "local");
+%! f = write_file ([smf(0, 96, [0 192 1]) smf(0, 96, [0 192 1])]);
+%! unwind_protect
+%!   midi_notes (f);
+%! unwind_protect_cleanup
+%!   delete (f);
+%! end_unwind_protect
+
+%!test
+%! ## "~" is the home folder, as in Octave's own file functions; messages
+%! ## name the file as written.
+%! d = tempname ();
+%! mkdir (d);
+%! fid = fopen (fullfile (d, "x.mid"), "wb");
+%! fwrite (fid, smf (0, 96, [0 144 60 1, 96 128 60 0]), "uint8");
+%! fclose (fid);
+%! home = getenv ("HOME");
+%! unwind_protect
+%!   setenv ("HOME", d);
+%!   assert (midi_notes ("~/x.mid"), [0 0.5 1 60 1 1]);
+%!   fail ("midi_notes ('~')", "^midi_notes: ~: Is a directory$");
+%!   fail ("midi_notes ('~/y.mid')", "^midi_notes: Cannot open '~/y.mid': ");
+%! unwind_protect_cleanup
+%!   setenv ("HOME", home);
+%!   delete (fullfile (d, "x.mid"));
+%!   rmdir (d);
+%! end_unwind_protect
+
+%!testif ; isunix ()
+%! ## "~user": that user's home folder.
+%! u = getpwuid (getuid ());
+%! if (! isempty (u) && isfolder (u.dir))
+%!   fail (sprintf ("midi_notes ('~%s')", u.name), sprintf ("^midi_notes: ~%s: Is a directory$", u.name));
+%! endif
 
 %!test
 %! ## The name is taken whole: cut at its NUL it would name a MIDI file.

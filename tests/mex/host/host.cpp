@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The test host behind tests/mex/host/mex.h: array storage, the "fft" callee,
-// mexErrMsgTxt by exception, and the call wrapper that the module tests use.
+// mexErrMsgTxt by exception, warnings recorded, and the call wrapper that the
+// module tests use.
 // Every array the host makes is recorded, so a test can see what a module
 // left behind, and hostReset() frees them all between tests.
 #include "mex.h"
@@ -17,6 +18,7 @@ int hostFftCalls = 0;
 std::vector<mwSize> hostFftCols;
 std::vector<double> hostFftFirstArg;
 std::string hostPrinted;
+std::set<std::string> hostErrorWarnings;
 
 namespace {
 
@@ -26,6 +28,7 @@ const double Pi = 3.14159265358979323846;
 std::set<mxArray *> Live;            // every array not yet freed
 std::set<mxArray *> MadeInCall;      // arrays created during the running call
 bool InCall = false;
+std::vector<HostWarning> Warnings;   // warnings of the running call
 
 struct HostError {
     std::string text;
@@ -215,6 +218,22 @@ int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const ch
 
 void mexErrMsgTxt(const char *text) { throw HostError{text}; }
 
+void mexWarnMsgIdAndTxt(const char *id, const char *format, ...)
+{
+    // Whole, however long: a module's warning may name a long file.
+    va_list ap, again;
+    va_start(ap, format);
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, ap);
+    std::vector<char> buf(static_cast<size_t>(n < 0 ? 0 : n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), format, again);
+    va_end(again);
+    va_end(ap);
+    Warnings.push_back(HostWarning{id, buf.data()});
+    if (hostErrorWarnings.count(id))
+        throw HostError{buf.data()};
+}
+
 int mexPrintf(const char *format, ...)
 {
     char buf[1024];
@@ -311,6 +330,7 @@ HostCall hostCall(int nlhs, const std::vector<const mxArray *> &args)
         plhs[i] = nullptr;
     std::vector<const mxArray *> prhs(args);
     MadeInCall.clear();
+    Warnings.clear();
     InCall = true;
     try {
         mexFunction(nlhs, plhs, static_cast<int>(prhs.size()), prhs.data());
@@ -319,6 +339,7 @@ HostCall hostCall(int nlhs, const std::vector<const mxArray *> &args)
         r.error = e.text;
     }
     InCall = false;
+    r.warnings.swap(Warnings);
     if (r.ok) {
         for (size_t i = 0; i < slots; ++i) {
             r.out.push_back(plhs[i]);
@@ -345,6 +366,7 @@ void hostReset()
     hostFftCols.clear();
     hostFftFirstArg.clear();
     hostPrinted.clear();
+    hostErrorWarnings.clear();
 }
 
 int hostLiveArrays() { return static_cast<int>(Live.size()); }

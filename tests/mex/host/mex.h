@@ -3,14 +3,16 @@
 // the array and host operations the extension modules use over plain
 // column-major buffers (real, complex with a separate imaginary block, sparse
 // with column starts and row indices), an "fft" reachable by name through
-// mexCallMATLAB (a direct DFT of each column), and mexErrMsgTxt ending the
-// call by an exception that the test-side wrapper hostCall catches.
+// mexCallMATLAB (a direct DFT of each column), mexErrMsgTxt ending the
+// call by an exception that the test-side wrapper hostCall catches, and
+// mexWarnMsgIdAndTxt recorded for the test to read.
 // Like GNU Octave it has no _700 names; the MEX layer (host_mex.h) supplies them.
 #ifndef MEXHOST_H
 #define MEXHOST_H
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,10 @@ int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const ch
 [[noreturn]] void mexErrMsgTxt(const char *text);
 #if defined(__GNUC__) || defined(__clang__)
 int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void mexWarnMsgIdAndTxt(const char *id, const char *format, ...) __attribute__((format(printf, 2, 3)));
 #else
 int mexPrintf(const char *format, ...);
+void mexWarnMsgIdAndTxt(const char *id, const char *format, ...);
 #endif
 }
 
@@ -100,10 +104,20 @@ extern std::vector<double> hostFftFirstArg; // data of the first "fft" argument
 
 extern std::string hostPrinted;          // everything mexPrintf wrote
 
+// One mexWarnMsgIdAndTxt: its identifier and its text.
+struct HostWarning {
+    std::string id, text;
+};
+// Identifiers whose warnings end the call as errors with their text, as
+// after warning ("error", ID); empty after hostReset().
+extern std::set<std::string> hostErrorWarnings;
+
 // Outcome of one call of the module's mexFunction.
 struct HostCall {
     bool ok = false;
     std::string error;                   // the mexErrMsgTxt text when !ok
+    std::vector<HostWarning> warnings;   // the call's warnings, in order (also
+                                         // one that ended it as an error)
     std::vector<mxArray *> out;          // max(nlhs, 1) result slots
     int leftOver = 0;                    // arrays made during the call, neither
                                          // results nor destroyed (host reclaims)

@@ -10,6 +10,8 @@
 # file's (later change at one tick wins, in track order), each track's own
 # in format 2. mido reads an SMPTE division as a negative number and knows
 # no frames: those files are timed here by frames and ticks per frame.
+# mido reads the tracks the header announces and nothing after them, as
+# midi_notes does (with its warning) for a file that holds more.
 #
 # Usage: midi_notes_mido.py OUT_DIR FILE...
 # Writes OUT_DIR/<index>.txt per file: "ok" then one line per note
