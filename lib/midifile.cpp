@@ -21,6 +21,7 @@
 #include <cstring>
 
 // Hook table, in storage order.
+int Fast_paths = 1;
 int (*Mf_getc)() = nullptr;
 void (*Mf_error)(const char *) = nullptr;
 void (*Mf_header)(int, int, int) = nullptr;
@@ -497,7 +498,7 @@ int mf_streamputc(unsigned char c)
 // Bytes to the output: one write for the stream writer, else byte by byte.
 static void out_bytes(const unsigned char *b, size_t n)
 {
-    if (Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
+    if (Fast_paths && Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
         if (n > 0 && std::fwrite(b, 1, n, Mf_outstream) != n)
             mferror("error writing");
         return;
@@ -680,7 +681,7 @@ void mf_w_header_chunk(int format, int ntracks, int division)
 
 void mf_w_track_chunk(int which_track, FILE *fp, int (*wtrack)(int))
 {
-    if (Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
+    if (Fast_paths && Mf_putc == mf_streamputc && Mf_outstream != nullptr) {
         static bool registered = false;
         if (!registered) // a run that ends inside a track keeps what it wrote
             registered = std::atexit(flush_held_at_exit) == 0;
@@ -778,37 +779,6 @@ void mfwrite(int format, int ntracks, int division, FILE *fp)
         mf_w_track_chunk(i, fp, Mf_wtrack);
 }
 
-int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int chan,
-                    unsigned char *data, unsigned long size)
-{
-    // A channel above 15 would change the type bits of the status byte: the
-    // event is not written at all, rather than written as another one.
-    if (chan > 15) {
-        std::fprintf(stderr, "error: MIDI channel greater than 16\n");
-        return -1;
-    }
-    if (Fast_track && size <= 8) { // the event built here and held in one go
-        unsigned char b[24];
-        unsigned char *p = varlen_to(b, delta_time);
-        unsigned int c = type | chan;
-        if (!Mf_RunStat || laststat != (int)c)
-            *p++ = (unsigned char)c;
-        laststat = (int)c;
-        for (unsigned long i = 0; i < size; i++)
-            *p++ = data[i];
-        hold_bytes(b, (size_t)(p - b));
-        return (int)size;
-    }
-    WriteVarLen(delta_time);
-    unsigned int c = type | chan;
-    if (!Mf_RunStat || laststat != (int)c)
-        eputc((unsigned char)c);
-    laststat = (int)c;
-    for (unsigned long i = 0; i < size; i++)
-        eputc(data[i]);
-    return (int)size;
-}
-
 // Writes `size` data bytes; -1 when Mf_putc hands back another byte.
 static int w_data(unsigned char *data, unsigned long size)
 {
@@ -818,78 +788,81 @@ static int w_data(unsigned char *data, unsigned long size)
     return (int)size;
 }
 
-int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char *data,
-                    unsigned long size)
+// Every event is encoded once, by its function below, into its head (the
+// delta time, the status and what follows it up to the data) and written
+// here: on the fast track the head and the data are held whole, otherwise
+// every byte goes through eputc(). Both ways write the same bytes; the
+// fast-path tests of midiasm compare the two (Fast_paths off takes the
+// byte-wise way).
+static int emit(const unsigned char *head, const unsigned char *end, unsigned char *data, unsigned long size)
 {
     if (Fast_track) {
-        unsigned char b[16];
-        unsigned char *p = varlen_to(b, delta_time);
-        *p++ = 0xff;
-        *p++ = type;
-        laststat = 0xff;
-        lastmeta = type;
-        lastmetalen = size;
-        p = varlen_to(p, size);
-        hold_bytes(b, (size_t)(p - b));
+        hold_bytes(head, (size_t)(end - head));
         if (size > 0)
             hold_bytes(data, size);
         return (int)size;
     }
-    WriteVarLen(delta_time);
-    eputc(0xff);
+    for (const unsigned char *p = head; p < end; p++)
+        eputc(*p);
+    return w_data(data, size);
+}
+
+int mf_w_midi_event(unsigned long delta_time, unsigned int type, unsigned int chan,
+                    unsigned char *data, unsigned long size)
+{
+    // A channel above 15 would change the type bits of the status byte: the
+    // event is not written at all, rather than written as another one.
+    if (chan > 15) {
+        std::fprintf(stderr, "error: MIDI channel greater than 16\n");
+        return -1;
+    }
+    unsigned char b[16];
+    unsigned char *p = varlen_to(b, delta_time);
+    unsigned int c = type | chan;
+    if (!Mf_RunStat || laststat != (int)c)
+        *p++ = (unsigned char)c;
+    laststat = (int)c;
+    return emit(b, p, data, size);
+}
+
+int mf_w_meta_event(unsigned long delta_time, unsigned char type, unsigned char *data,
+                    unsigned long size)
+{
+    unsigned char b[16];
+    unsigned char *p = varlen_to(b, delta_time);
+    *p++ = 0xff;
+    *p++ = type;
     laststat = 0xff;
-    eputc(type);
     lastmeta = type;
     lastmetalen = size;
-    WriteVarLen(size);
-    return w_data(data, size);
+    p = varlen_to(p, size);
+    return emit(b, p, data, size);
 }
 
 int mf_w_sysex_event(unsigned long delta_time, unsigned char *data, unsigned long size)
 {
     if (size < 1)
         return -1; // no status byte: there is no event to write
-    if (Fast_track) {
-        unsigned char b[16];
-        unsigned char *p = varlen_to(b, delta_time);
-        *p++ = *data;
-        laststat = 0;
-        p = varlen_to(p, size - 1);
-        hold_bytes(b, (size_t)(p - b));
-        hold_bytes(data + 1, size - 1);
-        return (int)size;
-    }
-    WriteVarLen(delta_time);
-    eputc(*data);
+    unsigned char b[16];
+    unsigned char *p = varlen_to(b, delta_time);
+    *p++ = *data;
     laststat = 0;
-    WriteVarLen(size - 1);
-    int ret = w_data(data + 1, size - 1);
+    p = varlen_to(p, size - 1);
+    int ret = emit(b, p, data + 1, size - 1);
     return ret < 0 ? -1 : (int)size;
 }
 
 void mf_w_tempo(unsigned long delta_time, unsigned long tempo)
 {
-    if (Fast_track) {
-        unsigned char b[16];
-        unsigned char *p = varlen_to(b, delta_time);
-        *p++ = 0xff;
-        *p++ = 0x51;
-        *p++ = 0x03;
-        *p++ = (unsigned char)((tempo >> 16) & 0xff);
-        *p++ = (unsigned char)((tempo >> 8) & 0xff);
-        *p++ = (unsigned char)(tempo & 0xff);
-        laststat = 0xff;
-        lastmeta = 0x51;
-        hold_bytes(b, (size_t)(p - b));
-        return;
-    }
-    WriteVarLen(delta_time);
-    eputc(0xff);
+    unsigned char b[16];
+    unsigned char *p = varlen_to(b, delta_time);
+    *p++ = 0xff;
+    *p++ = 0x51;
+    *p++ = 0x03;
+    *p++ = (unsigned char)((tempo >> 16) & 0xff);
+    *p++ = (unsigned char)((tempo >> 8) & 0xff);
+    *p++ = (unsigned char)(tempo & 0xff);
     laststat = 0xff;
-    eputc(0x51);
     lastmeta = 0x51;
-    eputc(0x03);
-    eputc((unsigned char)((tempo >> 16) & 0xff));
-    eputc((unsigned char)((tempo >> 8) & 0xff));
-    eputc((unsigned char)(tempo & 0xff));
+    emit(b, p, nullptr, 0);
 }

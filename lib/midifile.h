@@ -20,6 +20,13 @@
 #include <cstddef>
 #include <cstdio>
 
+// Non-zero (the default): the programs and this library take their fast
+// paths for the plain, common cases (the writer's tracks built in memory,
+// compiled line formats, whole channel-message lines, remembered time
+// bases). 0 sends every case down the general path, which gives the same
+// results: tests compare the two.
+extern int Fast_paths;
+
 // Hook table, in storage order.
 extern int (*Mf_getc)();
 extern void (*Mf_error)(const char *msg);

@@ -98,7 +98,6 @@ int pow2_exponent(const char *text)
     return e;
 }
 
-int Fast_paths = 1;
 
 int Clicks = 96;
 int Beat = 96;

@@ -9,6 +9,8 @@
 #ifndef NOTATION_H
 #define NOTATION_H
 
+#include "midifile.h"
+
 // Token codes. Channel keywords are their status byte, meta keywords 274 plus
 // their meta type, so the translator can use a code as the MIDI value.
 enum {
@@ -116,11 +118,7 @@ int denom_exponent(long d);
 // power e, however long, else -1: the printer writes 2^dd in full.
 int pow2_exponent(const char *text);
 
-// Non-zero (the default): the programs take their fast paths for the plain,
-// common cases (compiled line formats, whole channel-message lines, remembered
-// time bases). 0 sends every case down the general path, which gives the
-// same results: tests compare the two.
-extern int Fast_paths;
+// Fast_paths (midifile.h) also chooses the notation's remembered time bases.
 
 // Time base.
 extern int Clicks;  // the header's division
