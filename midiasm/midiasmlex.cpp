@@ -783,7 +783,10 @@ int yylex()
             // The commonest tokens, decided as the rule table decides them:
             // a number (longest: decimal, unless "0x" and a hex digit make a
             // longer hex number), a word that is a keyword or not (unless a
-            // note name can start there), a line end.
+            // note name can start there), a line end. It must match rules
+            // 2, 3, 4, 7, 14 and 17 of the table below; the scanner's table
+            // test and tests/midiasm/fast_paths_test.cpp (every input with
+            // Fast_paths on and off) compare the two.
             unsigned char c = s[0];
             if (is(c, C_DIGIT)) {
                 size_t l = run(s, n, 1, C_DIGIT);

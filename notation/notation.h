@@ -173,6 +173,9 @@ struct Held_signature {
 };
 // The one wholefile_at_tick() found last. Checked here, inline, since a
 // printer asks for every event and a time mostly stays in the same range.
+// A held signature must give what a search of the tree gives for the same
+// time (wholefile_at()): with Fast_paths off every time is searched, and the
+// fast-path tests of both programs compare the two ways.
 extern Held_signature Ticks_held;
 
 // Uses the signature held in h when v lies in its range; false otherwise.
