@@ -19,6 +19,8 @@
 #include "outfile.h"
 #include "report.h"
 
+using namespace midiasm;
+
 static const char Usage[] =
     "Usage: midiasm [options] [textfile [midifile]]\n"
     "Writes the Standard MIDI File that a MIDI text notation file describes.\n"

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace midiasm {
+
 FILE *F = nullptr;
 static int Format = 0; // from the header line
 static int Ntrks = 0;  // from the header line
@@ -1283,3 +1285,5 @@ void translate()
         report_on_line(header_line, msg, found, nullptr, 0, nullptr);
     }
 }
+
+} // namespace midiasm

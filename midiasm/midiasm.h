@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+// The program's own names: a namespace of their own, so that its core
+// links into one binary with mididis's.
+namespace midiasm {
+
 extern FILE *F;     // the MIDI output: a file, or a pipe (the writer holds each track)
 
 // Reads the header line and writes the whole MIDI file through mfwrite().
@@ -14,5 +18,7 @@ void translate();
 int mywritetrack(int trackno);
 // The writer's Mf_putc hook: one byte to F; the byte, or -1 on failure.
 int fileputc(unsigned char c);
+
+} // namespace midiasm
 
 #endif

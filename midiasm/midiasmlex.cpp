@@ -27,6 +27,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace midiasm {
+
 FILE *yyin = nullptr;
 static char Empty_text[1] = "";
 char *yytext = Empty_text;
@@ -836,3 +838,5 @@ int yylex()
         }
     }
 }
+
+} // namespace midiasm

@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstdio>
 
+// The program's own names: a namespace of their own, so that its core
+// links into one binary with mididis's.
+namespace midiasm {
+
 extern FILE *yyin;    // notation input; null at the first call: standard input
 extern char *yytext;  // text of the last token, NUL-terminated, valid until the next call
 extern int yyleng;    // characters in yytext
@@ -55,5 +59,7 @@ void line_taken();
 // line 1, an empty input buffer. The first yylex() does this on its own; a
 // test or a harness that scans several inputs in one process calls it.
 void yyrestart(FILE *f);
+
+} // namespace midiasm
 
 #endif

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace midiasm {
+
 void (*Quit_hook)(int) = nullptr;
 
 void quit(int status)
@@ -110,3 +112,5 @@ void error(const char *msg) { report(msg, nullptr, nullptr, 0, nullptr); }
 void note_on_line(int line, const char *text) { std::fprintf(stderr, "%s:%d: note: %s\n", Input_name, line, text); }
 
 void fail(const char *msg) { std::fprintf(stderr, "midiasm: %s\n", msg); }
+
+} // namespace midiasm

@@ -22,6 +22,8 @@
 #ifndef REPORT_H
 #define REPORT_H
 
+namespace midiasm {
+
 // The input's name in reports; "<stdin>" until the driver names a file.
 extern const char *Input_name;
 
@@ -72,5 +74,7 @@ void fail(const char *msg);
 // alive); then exit(status).
 extern void (*Quit_hook)(int status);
 [[noreturn]] void quit(int status);
+
+} // namespace midiasm
 
 #endif

@@ -18,6 +18,8 @@
 #include "report.h"
 #include "run.h"
 
+using namespace midiasm;
+
 namespace {
 
 struct Quit {

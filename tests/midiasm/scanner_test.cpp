@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace midiasm;
+
 namespace {
 
 const long ANYV = LONG_MIN + 1; // value not checked

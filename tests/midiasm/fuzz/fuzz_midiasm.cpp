@@ -20,6 +20,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace midiasm;
+
 namespace {
 
 struct Quit {
