@@ -4,7 +4,6 @@
 #include "outfile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "cmdline.h"
+#include "seed.h"
 
 // Plain values: the signal handler reads them. The temporary file is made,
 // renamed and removed relative to its folder's descriptor, opened once, so
@@ -139,9 +138,7 @@ static const char Suffix_chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 static int make_temp_at(char *name)
 {
     size_t len = std::strlen(name);
-    unsigned long long seed = 0;
-    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != (ssize_t)sizeof seed)
-        seed = (unsigned long long)std::time(nullptr) * 6364136223846793005ULL ^ (unsigned long long)getpid();
+    unsigned long long seed = random_seed();
     for (int tries = 0; tries < 1000; tries++) {
         unsigned long long v = seed + (unsigned long long)tries * 0x9E3779B97F4A7C15ULL;
         for (size_t i = len - 6; i < len; i++) {

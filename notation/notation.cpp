@@ -5,12 +5,10 @@
 #include <cctype>
 #include <climits>
 #include <cstddef>
-#include <ctime>
 #include <string>
 #include <vector>
 
-#include <sys/random.h>
-#include <unistd.h>
+#include "seed.h"
 
 const Keyword Keywords[KW_COUNT + 1] = {
 #define NOTATION_KW_ENTRY(id, name, code) {name, code},
@@ -212,13 +210,12 @@ long denom_of_exponent(int dd)
     return dd <= 0 ? 1 : dd < longbits - 1 ? 1L << dd : LONG_MAX;
 }
 
-// Next priority: xorshift32 from a seed the system draws once per process
-// (the clock and the process number where it has none to give).
+// Next priority: xorshift32 from a seed the system draws once per process.
 static unsigned next_prio()
 {
     if (Seed == 0) {
-        if (getrandom(&Seed, sizeof Seed, GRND_NONBLOCK) != (ssize_t)sizeof Seed)
-            Seed = (unsigned)std::time(nullptr) * 2654435761u ^ (unsigned)getpid() * 40503u;
+        unsigned long long s = random_seed();
+        Seed = (unsigned)(s ^ (s >> 32));
         if (Seed == 0)
             Seed = 2463534242u;
     }
