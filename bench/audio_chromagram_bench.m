@@ -4,13 +4,18 @@
 ## audio_chromagram_bench  What the function audio_chromagram adds to the
 ## kernels: on 5 minutes of music-like audio at 44100 Hz (2048-sample
 ## window, hop 256, every bin to SR / 2), the function against the kernels
-## called directly with the same mask (instfreq_kernel, abs, chroma_mask,
-## chroma_kernel), alternately, three times each; prints the median times
-## and their ratio, and the peak resident memory of each (beyond what was
-## resident before), measured in a fresh octave-cli each. Checks that both
-## give the same result. A figure for people, not a test. From the
-## repository, with the modules built:
+## called directly with the README's mask line (instfreq_kernel, abs, the
+## mask, chroma_kernel), and the function asked for its confidence too.
+## ROUNDS rounds (default 5), each running the three in turn, the order
+## rotating from round to round so that none always comes first; prints
+## the median times, the median and range of the per-round ratios to the
+## direct calls (which cancels a shared machine's slow rounds), and the
+## peak resident memory of the function and the direct calls (beyond what
+## was resident before), each measured in a fresh octave-cli. Checks that
+## the function and the kernels give the same result. A figure for people,
+## not a test. From the repository, with the modules built:
 ##   octave-cli --eval "addpath('bench'); audio_chromagram_bench('build/plain/mex/oct')"
+## and audio_chromagram_bench (MODDIR, ROUNDS) for another number of rounds.
 ## Peak resident size is reset through /proc/self/clear_refs: Linux only.
 function audio_chromagram_bench (moddir, what)
   moddir = make_absolute_filename (moddir);
@@ -18,7 +23,7 @@ function audio_chromagram_bench (moddir, what)
   addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "mex", "functions"));
   SR = 44100;
   x = music (5 * 60, SR);
-  if (nargin >= 2)                     # the memory helper, in its own process
+  if (nargin >= 2 && ischar (what))    # the memory helper, in its own process
     one_call (what, x(1:4 * SR), SR);  # code and FFTW plans loaded first
     fid = fopen ("/proc/self/clear_refs", "w");
     fputs (fid, "5"); fclose (fid);
@@ -27,20 +32,29 @@ function audio_chromagram_bench (moddir, what)
     printf ("bytes=%d\n", (status_kb ("VmHWM") - before) * 1024);
     return;
   endif
+  rounds = 5;
+  if (nargin >= 2)
+    rounds = what;
+  endif
 
+  kinds = {"function", "direct", "confidence"};
   [Cf, of] = one_call ("function", x, SR);
   [Cd, od] = one_call ("direct", x, SR);
   assert (isequal (Cf, Cd) && isequaln (of, od), "the function and the kernels differ");
-  tf = td = zeros (1, 3);
-  for r = 1:3
-    tic; one_call ("function", x, SR); tf(r) = toc;
-    tic; one_call ("direct", x, SR); td(r) = toc;
+  T = zeros (rounds, 3);
+  for r = 1:rounds
+    for k = circshift (1:3, 1 - r)
+      tic; one_call (kinds{k}, x, SR); T(r,k) = toc;
+    endfor
   endfor
-  printf ("5 min at 44100 Hz, %d frames: audio_chromagram %.2f s, kernels directly %.2f s (medians of 3): ratio %.3f\n",
-          columns (Cf), median (tf), median (td), median (tf) / median (td));
+  ratio = T(:,[1 3]) ./ T(:,2);
+  printf ("5 min at 44100 Hz, %d frames, %d rounds: audio_chromagram %.2f s, kernels directly %.2f s, with the confidence %.2f s (medians)\n",
+          columns (Cf), rounds, median (T));
+  printf ("per-round ratio to the kernels: audio_chromagram median %.3f (%.3f to %.3f), with the confidence median %.3f (%.3f to %.3f)\n",
+          median (ratio(:,1)), min (ratio(:,1)), max (ratio(:,1)),
+          median (ratio(:,2)), min (ratio(:,2)), max (ratio(:,2)));
   me = mfilename ("fullpath");
   peak = zeros (1, 2);
-  kinds = {"function", "direct"};
   for k = 1:2
     [st, out] = system (sprintf ("octave-cli --no-gui --norc --quiet --eval \"addpath('%s'); audio_chromagram_bench('%s', '%s')\"",
                                  fileparts (me), moddir, kinds{k}));
@@ -51,15 +65,18 @@ function audio_chromagram_bench (moddir, what)
 endfunction
 
 function [C, offset] = one_call (what, x, SR)
-  if (strcmp (what, "function"))
-    [C, offset] = audio_chromagram (x, SR);
-  else
-    [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
-    A = abs (S);
-    clear S;
-    I = I .* chroma_mask (I, A);
-    [C, offset] = chroma_kernel (I, A, 12);
-  endif
+  switch (what)
+    case "function"
+      [C, offset] = audio_chromagram (x, SR);
+    case "confidence"
+      [C, offset, ~, confidence] = audio_chromagram (x, SR);
+    otherwise                          # as the README writes it
+      [I, S] = instfreq_kernel (x, 2048, 2048, 256, SR, 1025);
+      A = abs (S);
+      clear S;
+      keep = A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000;
+      [C, offset] = chroma_kernel (I .* keep, A, 12);
+  endswitch
 endfunction
 
 ## Chords of four decaying harmonics per note, one every half second, over

@@ -1,15 +1,19 @@
 % -*- texinfo -*-
-% @deftypefn  {} {[@var{C}, @var{offset}, @var{t}] =} audio_chromagram (@var{x}, @var{SR})
-% @deftypefnx {} {[@var{C}, @var{offset}, @var{t}] =} audio_chromagram (@var{x}, @var{SR}, @var{name}, @var{value}, @dots{})
+% @deftypefn  {} {[@var{C}, @var{offset}, @var{t}, @var{confidence}] =} audio_chromagram (@var{x}, @var{SR})
+% @deftypefnx {} {[@var{C}, @var{offset}, @var{t}, @var{confidence}] =} audio_chromagram (@var{x}, @var{SR}, @var{name}, @var{value}, @dots{})
 % Chromagram of an audio signal: twelve pitch classes per frame, the tuning offset and frame times.
 %
 % @var{x} is the signal (a vector, or one channel per column with the
-% @qcode{"channel"} option), @var{SR} its sample rate in Hz.  The signal's
-% instantaneous-frequency spectrogram (@code{instfreq_spectrogram}) is
-% masked with @code{chroma_mask}, which keeps the bins within 40 dB of the
-% strongest of their frame, above silence and between 50 Hz and 5 kHz, and
-% folded into pitch classes by @code{chroma_kernel}, whose tuning estimate
-% then reads the partials of the notes rather than leakage and noise.
+% @qcode{"channel"} option), @var{SR} its sample rate in Hz.  Integer
+% samples are scaled as @code{audioread} scales them (int8 to int64
+% divided by 2^(bits-1), uint8 as @code{(x - 128) / 128}) and single ones
+% taken as their values, so that the mask's floor for silence means the
+% same for every class.  The signal's instantaneous-frequency spectrogram
+% (@code{instfreq_spectrogram}) is masked with @code{chroma_mask}, which
+% keeps the bins within 40 dB of the strongest of their frame, above
+% silence and between 50 Hz and 5 kHz, and folded into pitch classes by
+% @code{chroma_kernel}, whose tuning estimate then reads the partials of
+% the notes rather than leakage and noise.
 %
 % Options (name, value pairs):
 % @table @asis
@@ -28,7 +32,7 @@
 % @item "offset"
 % a tuning offset in semitones to use instead of the estimate
 % @item "channel"
-% the column of @var{x} to analyse
+% the column of @var{x} to analyse, or "mix" for the mean of the columns
 % @end table
 %
 % @var{C} is 12 x F; @var{offset} the tuning offset in semitones (0 is in
@@ -36,33 +40,84 @@
 % which has none, NaN, and the @qcode{"offset"} option is refused);
 % @var{t} (1 x F) the time of each frame's centre in seconds.
 %
-% Example: the pitch class that dominates each frame, counted from C.
+% @var{confidence} says how far @var{offset} can be trusted.  The offset
+% is the most frequent deviation of the frequency estimates that the kernel
+% is given (the bins the mask keeps) from the grid of pitch classes;
+% @var{confidence} is the mean over those estimates of
+% @code{cos (2*pi*(d - offset))}, d each one's deviation in semitones.  It
+% is 1 when every estimate lies on the offset and near 0 when the
+% deviations are spread evenly, as in noise or a drum-heavy mix: the
+% histogram is then nearly flat, its fullest cell is chance, and the offset
+% may be right or wrong, there is no telling.  For deviations spread
+% normally about the offset with a standard deviation of s semitones it is
+% @code{exp (-2*pi^2*s^2)}: 0.9 for 7 cents, 0.5 for 19 cents, 0.2 for 29
+% cents.  Measured: 1.00 on a steady tone, 0.74 on synthetic chords of
+% decaying harmonics, 0.09 on the same chords under louder drums, 0.01 on
+% white noise; on in-tune timidity renderings of MIDI files (one minute
+% each, so the offset should read 0), 0.41 on a piano piece whose offset
+% reads +0.01, and 0.07 to 0.21 on three pieces with drums and one for
+% harpsichord, whose offsets read 0, +0.06, +0.07 and -0.07.  Below about
+% 0.3 take the offset as a guess, and pass one you trust with
+% @qcode{"offset"}.  With a given offset, @var{confidence} is measured
+% about that one (negative when most estimates lie nearer half a
+% semitone from it); it is 0 when no bin carries an estimate (silence), and NaN with
+% the earlier interface of @code{chroma_kernel}.  Asking for it takes a few
+% percent more time.
+%
+% A NaN or Inf sample leaves every frame that holds it empty; the warning
+% @qcode{"midikit:nan_samples"} says how many frames and at what times.
+%
+% Example: the pitch class that dominates each frame, counted from C, and
+% the offset only where it can be told from chance.
 % @example
-% [C, offset, t] = audio_chromagram (x, SR, "start", "C");
+% [C, offset, t, confidence] = audio_chromagram (x, SR, "start", "C");
 % [~, pc] = max (C);  pc -= 1;     % 0 = C, 1 = C#, ...
+% if (confidence < 0.3)
+%   offset = NaN;                  % a guess: do not report it
+% endif
 % @end example
 % @seealso{chroma_mask, chroma_kernel, instfreq_spectrogram, chroma_picture}
 % @end deftypefn
 
 % SPDX-License-Identifier: MIT
-function [C, offset, t] = audio_chromagram (x, SR, varargin)
+function [C, offset, t, confidence] = audio_chromagram (x, SR, varargin)
   if (nargin < 2)
     print_usage ();
   endif
-  o = options_of ("audio_chromagram", struct ("window", 2048, "hop", 256, "mask", true, "start", "A",
+  me = "audio_chromagram";
+  o = options_of (me, struct ("window", 2048, "hop", 256, "mask", true, "start", "A",
                   "normalize", false, "offset", [], "channel", []), varargin);
-  W = o.window;
-  if (isempty (o.channel))
-    [I, S, t] = instfreq_spectrogram (x, W, o.hop, SR, floor (W / 2) + 1);
-  else
-    [I, S, t] = instfreq_spectrogram (x, W, o.hop, SR, floor (W / 2) + 1, o.channel);
+  x = samples_of (me, x, SR, o.channel, "\"channel\"", "audio_chromagram (x, SR, ...)");
+  check_flag (me, "mask", o.mask);
+  check_flag (me, "normalize", o.normalize);
+  if (! (isempty (o.offset) || (isnumeric (o.offset) && isreal (o.offset) && isscalar (o.offset)
+                                && isfinite (o.offset))))
+    error ("%s: \"offset\" must be one finite number of semitones, or [] for the estimate (it is %s)",
+           me, shown (o.offset));
   endif
+  W = o.window;
+  check_whole (me, "\"window\"", W, 1, Inf, "samples");
+  [I, S, t] = frames_of (me, x, W, o.hop, SR, floor (W / 2) + 1, {"\"window\"", "\"hop\"", "K"},
+                         "they are left empty");
   A = abs (S);
   clear S;
   if (o.mask)
-    I = I .* chroma_mask (I, A);
+    keep = mask_rule (I, A);           % chroma_mask's rule; I and A need no checks
+    ## In place: I .* keep would fill a new matrix as large as I, which took
+    ## a tenth of the whole call. The kernel ignores NaN entries as it does
+    ## zeros, so C and the offset are the same.
+    I(! keep) = 0;
   endif
   [C, offset] = chroma_call (I, A, o.offset);
+  if (nargout >= 4)
+    if (o.mask)
+      f = I(keep);                     % all inside the band: positive and finite
+    else
+      f = nonzeros (I);
+      f = f(f > 0 & isfinite (f));
+    endif
+    confidence = agreement (f, offset);
+  endif
   if (strcmpi (o.start, "C"))
     C = C([4:12, 1:3], :);
   endif
@@ -70,6 +125,25 @@ function [C, offset, t] = audio_chromagram (x, SR, varargin)
     m = max (C, [], 1);
     m(m == 0) = 1;
     C = C ./ m;
+  endif
+endfunction
+
+function check_flag (caller, name, v)
+  if (! ((islogical (v) || isnumeric (v)) && isscalar (v) && (v == 0 || v == 1)))
+    error ("%s: \"%s\" must be true or false (it is %s)", caller, name, shown (v));
+  endif
+endfunction
+
+## F: the estimates chroma_kernel counts for its offset, the positive
+## finite entries of I, each once. Their deviations from the class grid are
+## taken on the circle, so the histogram's cell edges do not matter.
+function c = agreement (f, offset)
+  if (isnan (offset))
+    c = NaN;
+  elseif (isempty (f))
+    c = 0;
+  else
+    c = mean (cos (2 * pi * (12 * log2 (f / 27.5) - offset)));
   endif
 endfunction
 
@@ -133,6 +207,103 @@ endfunction
 %!   assert (o, 0.25);
 %! endif
 
+%!test
+%! ## Integer samples are scaled as audioread scales them, on every path:
+%! ## the chromagram of what audioread gives natively is that of what it
+%! ## gives as doubles, for 8-, 16- and 24-bit files, one channel or two.
+%! SR = 22050; n = (0:SR-1)';
+%! y = [0.5 * sin(2*pi*440*n/SR), 0.3 * sin(2*pi*523.25*n/SR) + 1e-3 * randn(SR, 1)];
+%! file = [tempname() ".wav"];
+%! unwind_protect
+%!   for bits = [8 16 24]
+%!     audiowrite (file, y, SR, "BitsPerSample", bits);
+%!     xn = audioread (file, "native");
+%!     xd = audioread (file);
+%!     assert (! isa (xn, "double"));
+%!     for ch = {1, 2, "mix"}
+%!       [Cn, on] = audio_chromagram (xn, SR, "channel", ch{1});
+%!       [Cd, od] = audio_chromagram (xd, SR, "channel", ch{1});
+%!       assert (Cn, Cd);
+%!       assert (on, od);
+%!     endfor
+%!     assert (audio_chromagram (xn(:,1), SR), audio_chromagram (xd(:,1), SR));
+%!   endfor
+%! unwind_protect_cleanup
+%!   unlink (file);
+%! end_unwind_protect
+%! ## int8, int32 and int64 by 2^7, 2^31 and 2^63, as int16 by 2^15;
+%! ## single as its values.
+%! v = round (y(:,1) * 100);
+%! C = audio_chromagram (int16 (256 * v), SR);
+%! assert (audio_chromagram (int8 (v), SR), C);
+%! assert (audio_chromagram (int32 (v) * 2^24, SR), C);
+%! assert (audio_chromagram (int64 (v) * 2^56, SR), C);
+%! assert (audio_chromagram (single (y(:,1)), SR), audio_chromagram (double (single (y(:,1))), SR));
+
+%!test
+%! ## The floor for silence holds for integer samples: faint int16 noise
+%! ## (a few steps of 1/32768) weighs nothing, whichever path it takes.
+%! randn ("state", 3);
+%! x = int16 (randn (44100, 2));
+%! for ch = {1, 2, "mix"}
+%!   assert (! any (audio_chromagram (x, 22050, "channel", ch{1})(:)));
+%! endfor
+%! assert (! any (audio_chromagram (x(:,1), 22050)(:)));
+
+%!test
+%! ## "mix" is the mean of the channels.
+%! SR = 22050; n = (0:SR-1)';
+%! x = [sin(2*pi*440*n/SR), 0.5 * sin(2*pi*659.26*n/SR)];
+%! assert (audio_chromagram (x, SR, "channel", "mix"), audio_chromagram (mean (x, 2), SR));
+%! assert (audio_chromagram (x(:,1), SR, "channel", "mix"), audio_chromagram (x(:,1), SR));
+
+%!test
+%! ## How far the offset can be trusted: a steady tone 20 cents sharp gives
+%! ## its offset and a confidence near 1; noise, whose deviations spread
+%! ## over the whole histogram, a confidence near 0; silence 0.
+%! SR = 22050; n = (0:SR-1)';
+%! [~, offset, ~, c] = audio_chromagram (sin (2*pi*440*2^(0.2/12)*n/SR), SR);
+%! if (isnan (offset))                   # the earlier interface: no offset
+%!   assert (isnan (c));
+%! else
+%!   assert (offset, 0.2, 0.011);
+%!   assert (c > 0.95);
+%!   randn ("state", 1);
+%!   [~, ~, ~, c] = audio_chromagram (0.1 * randn (2 * SR, 1), SR);
+%!   assert (abs (c) < 0.1);
+%!   [~, ~, ~, c] = audio_chromagram (zeros (SR, 1), SR);
+%!   assert (c, 0);
+%!   ## About a given offset: half a semitone off the tone reads -1.
+%!   [~, ~, ~, c] = audio_chromagram (sin (2*pi*440*2^(0.2/12)*n/SR), SR, "offset", -0.3);
+%!   assert (c < -0.95);
+%! endif
+
+%!test
+%! ## A NaN sample empties the frames that hold it, and the warning names
+%! ## them: how many, and their times.
+%! SR = 22050; x = sin (2*pi*440*(0:2*SR-1)'/SR);
+%! x(20000) = NaN;
+%! x(30000:30100) = Inf;
+%! lastwarn ("");
+%! evalc ("[C, ~, t] = audio_chromagram (x, SR);");
+%! [msg, id] = lastwarn ();
+%! assert (id, "midikit:nan_samples");
+%! empty = find (! any (C, 1));
+%! assert (numel (empty), 16);
+%! assert (msg, sprintf ("audio_chromagram: 16 frames (at %.2f to %.2f s, %.2f to %.2f s) hold NaN or Inf samples: they are left empty",
+%!                       t(empty([1 8 9 16]))));
+%!warning id=midikit:nan_samples audio_chromagram ([zeros(4000, 1); NaN; zeros(95, 1)], 8000);
+
+%!error <audio_chromagram: SR must be the sample rate in Hz, one finite number above 0 \(it is a 4096x1 double; the call is audio_chromagram \(x, SR, \.\.\.\)\)> audio_chromagram (22050, sin (1:4096)')
+%!error <audio_chromagram: X looks transposed: 2 rows of 110250 samples.*pass x\.'> audio_chromagram (zeros (2, 110250), 22050)
+%!error <audio_chromagram: "channel" must be a column number from 1 to 2, or "mix"> audio_chromagram (zeros (4096, 2), 8000, "channel", 3)
+%!error <audio_chromagram: X must be real samples> audio_chromagram (complex (zeros (4096, 1), 1), 8000)
+%!error <audio_chromagram: X must be numeric samples> audio_chromagram (true (4096, 1), 8000)
+%!error <audio_chromagram: "window" must be a whole number of samples, at least 1 \(it is 0.5\)> audio_chromagram (zeros (4096, 1), 8000, "window", 0.5)
+%!error <audio_chromagram: "hop" must be a whole number of samples, at least 1 \(it is 0\)> audio_chromagram (zeros (4096, 1), 8000, "hop", 0)
+%!error <audio_chromagram: X has 100 samples, fewer than one window \(2048\)> audio_chromagram (zeros (100, 1), 8000)
+%!error <audio_chromagram: "offset" must be one finite number> audio_chromagram (zeros (4096, 1), 8000, "offset", NaN)
+%!error <audio_chromagram: "mask" must be true or false> audio_chromagram (zeros (4096, 1), 8000, "mask", "no")
 %!error <unknown option 'colour'> audio_chromagram (zeros (4096, 1), 8000, "colour", 1)
 %!error <must be "A" or "C"> audio_chromagram (zeros (4096, 1), 8000, "start", "D")
 %!error <X has 2 channels> audio_chromagram (zeros (4096, 2), 8000)

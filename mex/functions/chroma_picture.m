@@ -9,16 +9,20 @@
 % each frame scaled to its largest class, darker for more weight, with the
 % pitch classes named on the axis from C at the bottom to B at the top.
 % @var{f0} and @var{tf0}, a pitch track in Hz (NaN: unvoiced) and its frame
-% times as @code{pitch_track} returns them, add a lower panel with the
-% frequency on a logarithmic axis labelled with note names (C4 is MIDI key
-% 60, A4 the 440 Hz of key 69).
+% times as @code{pitch_track} returns them, always the two together, add a
+% lower panel with the frequency on a logarithmic axis labelled with note
+% names (C4 is MIDI key 60, A4 the 440 Hz of key 69); a track with nothing
+% voiced (silence) leaves the panel empty but for the notes.
 %
 % Options (name, value pairs):
 % @table @asis
 % @item "notes"
 % a note matrix from @code{midi_notes} (onset, offset, channel, key, ...):
 % each note is drawn as a line over its pitch class in the chromagram and
-% over its pitch in the track
+% over its pitch in the track; notes of channel 10, drums, whose keys name
+% instruments and not pitches, are left out
+% @item "drums"
+% true to draw the notes of channel 10 as well (default false)
 % @item "shift"
 % seconds added to the notes' times before they are drawn (default 0), to
 % line them up with the audio, for instance @code{-N(1,1)} for a rendering
@@ -38,7 +42,8 @@
 % @example
 % [C, offset, t] = audio_chromagram (x, SR);
 % [f0, tf0] = pitch_track (x, SR);
-% chroma_picture (C, t, f0, tf0, "notes", midi_notes ("song.mid"), "file", "song.png");
+% N = midi_notes ("song.mid");    % drums (channel 10) are not drawn
+% chroma_picture (C, t, f0, tf0, "notes", N, "file", "song.png");
 % @end example
 % @seealso{audio_chromagram, pitch_track, midi_notes}
 % @end deftypefn
@@ -48,29 +53,61 @@ function h = chroma_picture (C, t, varargin)
   if (nargin < 2)
     print_usage ();
   endif
+  me = "chroma_picture";
+  if (! (isnumeric (C) && isreal (C) && ismatrix (C) && rows (C) == 12))
+    error ("%s: C must be 12 x F with one time in T per column (it is %s)", me, shown (C));
+  endif
+  if (! (isnumeric (t) && isreal (t)) || numel (t) != columns (C))
+    error ("%s: C must be 12 x F with one time in T per column (C has %d columns, T %d elements)",
+           me, columns (C), numel (t));
+  endif
   f0 = [];
   tf0 = [];
-  if (numel (varargin) >= 2 && isnumeric (varargin{1}))
+  if (numel (varargin) >= 1 && ! ischar (varargin{1}))
+    if (numel (varargin) < 2 || ischar (varargin{2}))
+      error ("%s: F0 needs its frame times: chroma_picture (C, t, f0, tf0, ...), as pitch_track gives [f0, tf0]",
+             me);
+    endif
     [f0, tf0] = deal (varargin{1:2});
     varargin(1:2) = [];
+    if (! (isnumeric (f0) && isreal (f0) && isnumeric (tf0) && isreal (tf0)))
+      error ("%s: F0 and TF0 must be real vectors, the pitch track in Hz and its frame times", me);
+    endif
   endif
-  o = options_of ("chroma_picture", struct ("notes", [], "shift", 0, "start", "A", "title", "Chromagram",
-                  "file", ""), varargin);
-  if (rows (C) != 12 || columns (C) != numel (t))
-    error ("chroma_picture: C must be 12 x F with one time in T per column");
-  endif
+  o = options_of (me, struct ("notes", [], "shift", 0, "start", "A", "title", "Chromagram",
+                  "file", "", "drums", false), varargin);
   if (numel (f0) != numel (tf0))
-    error ("chroma_picture: F0 and TF0 must have one element each per frame");
+    error ("%s: F0 and TF0 must have one element each per frame (F0 has %d, TF0 %d)",
+           me, numel (f0), numel (tf0));
+  endif
+  N = o.notes;
+  if (isempty (N))
+    N = zeros (0, 6);
+  elseif (! (isnumeric (N) && isreal (N) && ismatrix (N) && columns (N) >= 4))
+    error ("%s: \"notes\" must be a note matrix as midi_notes gives it, one row per note: onset, offset, channel, key, ... (it is %s)",
+           me, shown (N));
+  endif
+  if (! (isnumeric (o.shift) && isreal (o.shift) && isscalar (o.shift) && isfinite (o.shift)))
+    error ("%s: \"shift\" must be one finite number of seconds (it is %s)", me, shown (o.shift));
+  endif
+  if (! ((islogical (o.drums) || isnumeric (o.drums)) && isscalar (o.drums) && any (o.drums == [0 1])))
+    error ("%s: \"drums\" must be true or false (it is %s)", me, shown (o.drums));
+  endif
+  if (! ischar (o.title))
+    error ("%s: \"title\" must be a text (it is %s)", me, shown (o.title));
+  endif
+  if (! ischar (o.file))
+    error ("%s: \"file\" must be the name of a PNG file (it is %s)", me, shown (o.file));
+  endif
+  if (! o.drums)
+    N = N(N(:,3) != 10, :);             % channel 10 is drums: its keys are no pitches
   endif
   if (strcmpi (o.start, "A"))
     C = C([4:12, 1:3], :);            % rows from C
   endif
   names = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   Cn = C ./ max (max (C, [], 1), eps);
-  N = o.notes;
-  if (! isempty (N))
-    N(:,1:2) += o.shift;
-  endif
+  N(:,1:2) += o.shift;
 
   if (! isempty (o.file))
     h = figure ("visible", "off", "position", [0 0 1000 (350 + 350 * ! isempty (f0))]);
@@ -147,6 +184,52 @@ endfunction
 %! assert (exist (file, "file"));
 %! unlink (file);
 
+%!test
+%! ## Nothing voiced (a track of silence), without notes or with them.
+%! SR = 8000;
+%! [C, ~, t] = audio_chromagram (zeros (SR, 1), SR, "window", 1024, "hop", 512);
+%! [f0, tf0] = pitch_track (zeros (SR, 1), SR, "window", 1024, "hop", 512);
+%! assert (all (isnan (f0)));
+%! file = [tempname() ".png"];
+%! warning ("off", "Octave:gnuplot-graphics");
+%! graphics_toolkit ("gnuplot");
+%! unwind_protect
+%!   chroma_picture (C, t, f0, tf0, "file", file);
+%!   assert (exist (file, "file"));
+%!   unlink (file);
+%!   chroma_picture (C, t, f0, tf0, "notes", [0 0.5 1 60 100 1], "file", file);
+%!   assert (exist (file, "file"));
+%! unwind_protect_cleanup
+%!   if (exist (file, "file"))
+%!     unlink (file);
+%!   endif
+%! end_unwind_protect
+
+%!test
+%! ## Drum notes (channel 10) are not drawn as pitch lines unless asked.
+%! N = [0 1 1 60 100 1; 0 0.5 10 36 100 2; 0.5 1 10 42 100 2];
+%! red = @(h) numel (findobj (h, "type", "line", "color", [1 0 0]));
+%! warning ("off", "Octave:gnuplot-graphics");
+%! graphics_toolkit ("gnuplot");
+%! visible = get (0, "defaultfigurevisible");
+%! set (0, "defaultfigurevisible", "off");
+%! unwind_protect
+%!   h = chroma_picture (ones (12, 3), [0.2 0.5 0.8], [440 NaN 440], [0.2 0.5 0.8], "notes", N);
+%!   assert (red (h), 2);             # the piano note, in each panel
+%!   close (h);
+%!   h = chroma_picture (ones (12, 3), [0.2 0.5 0.8], "notes", N, "drums", true);
+%!   assert (red (h), 3);
+%!   close (h);
+%! unwind_protect_cleanup
+%!   set (0, "defaultfigurevisible", visible);
+%! end_unwind_protect
+
+%!error <chroma_picture: F0 needs its frame times: chroma_picture \(C, t, f0, tf0, ...\)> chroma_picture (zeros (12, 3), 1:3, [440 440 440])
+%!error <chroma_picture: F0 needs its frame times> chroma_picture (zeros (12, 3), 1:3, [440 440 440], "title", "x")
+%!error <chroma_picture: F0 and TF0 must have one element each per frame \(F0 has 3, TF0 2\)> chroma_picture (zeros (12, 3), 1:3, [440 440 440], 1:2)
+%!error <chroma_picture: "notes" must be a note matrix as midi_notes gives it> chroma_picture (zeros (12, 3), 1:3, "notes", [0 1 60])
+%!error <chroma_picture: "drums" must be true or false> chroma_picture (zeros (12, 3), 1:3, "drums", "yes")
+%!error <chroma_picture: C must be 12 x F with one time in T per column \(C has 3 columns, T 2 elements\)> chroma_picture (zeros (12, 3), 1:2)
 %!error <C must be 12 x F> chroma_picture (zeros (11, 3), 1:3)
 %!error <unknown option 'colour'> chroma_picture (zeros (12, 3), 1:3, "colour", 1)
 

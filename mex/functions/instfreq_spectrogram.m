@@ -5,19 +5,28 @@
 % Instantaneous-frequency spectrogram of a signal, with frame times and bin frequencies.
 %
 % @var{x} is the signal: a vector, or a matrix with one channel per column
-% (as @code{audioread} returns it), of which @var{channel} (a column number)
-% is analysed.  A matrix with more than one column and no @var{channel} is
-% refused: it is never read as one long signal.  @var{W} is the window and
-% transform length in samples, @var{H} the hop in samples, @var{SR} the
-% sample rate in Hz, @var{K} the number of bins wanted from 0 Hz up
-% (default @code{floor (W / 2) + 1}, every bin up to @code{SR / 2}).
+% (as @code{audioread} returns it), of which @var{channel} (a column number,
+% or @qcode{"mix"} for the mean of the columns) is analysed.  A matrix with
+% more than one column and no @var{channel} is refused: it is never read as
+% one long signal; nor is a matrix with more columns than rows, which is a
+% signal transposed (pass @code{x.'}).  Integer samples are scaled as
+% @code{audioread} scales them: int8, int16, int32 and int64 divided by
+% 2^(bits-1) (an int16 sample of 16384 is 0.5), uint8 as @code{(x - 128) /
+% 128} (the other unsigned classes likewise about their middle); single
+% samples are taken as their values.  @var{W} is the window and transform
+% length in samples, @var{H} the hop in samples, @var{SR} the sample rate
+% in Hz, @var{K} the number of bins wanted from 0 Hz up (default
+% @code{floor (W / 2) + 1}, every bin up to @code{SR / 2}; at most @var{W}).
 %
 % @var{I} (K x F, Hz) and @var{S} (K x F, complex) are the results of
 % @code{instfreq_kernel (x, W, W, H, SR, K)}: the instantaneous frequency of
 % each bin in each frame (0 where there is no estimate) and the windowed
 % spectrum.  @var{t} (1 x F) is the time of each frame's centre in seconds,
 % @code{((0:F-1) * H + W / 2) / SR}; @var{f} (K x 1) the centre frequency of
-% each bin in Hz, @code{(0:K-1)' * SR / W}.
+% each bin in Hz, @code{(0:K-1)' * SR / W}.  A NaN or Inf sample makes
+% @var{I} and @var{S} NaN in every frame that holds it; the warning
+% @qcode{"midikit:nan_samples"} says how many frames and at what times
+% (@code{warning ("off", "midikit:nan_samples")} silences it).
 %
 % Example:
 % @example
@@ -33,37 +42,17 @@ function [I, S, t, f] = instfreq_spectrogram (x, W, H, SR, K, channel)
   if (nargin < 4 || nargin > 6)
     print_usage ();
   endif
-  if (nargin < 5 || isempty (K))
-    K = floor (W / 2) + 1;
-  endif
   if (nargin < 6)
     channel = [];
   endif
-  x = pick_channel (x, nargin >= 6, channel);
-  [I, S] = instfreq_kernel (x, W, W, H, SR, K);
-  t = ((0:columns (I) - 1) * H + W / 2) / SR;
+  x = samples_of ("instfreq_spectrogram", x, SR, channel, "CHANNEL", "instfreq_spectrogram (x, W, H, SR, ...)");
+  check_whole ("instfreq_spectrogram", "W", W, 1, Inf, "samples");
+  if (nargin < 5 || isempty (K))
+    K = floor (W / 2) + 1;
+  endif
+  [I, S, t] = frames_of ("instfreq_spectrogram", x, W, H, SR, K, {"W", "H", "K"},
+                         "their I and S are NaN");
   f = (0:K - 1)' * SR / W;
-endfunction
-
-function x = pick_channel (x, given, channel)
-  if (! isnumeric (x) || ndims (x) > 2)
-    error ("instfreq_spectrogram: X must be a vector or a matrix with one channel per column");
-  endif
-  if (isvector (x) && ! given)
-    x = x(:);
-    return;
-  endif
-  if (! given)
-    error ("instfreq_spectrogram: X has %d channels (columns): choose one with the CHANNEL argument",
-           columns (x));
-  endif
-  if (isvector (x))
-    x = x(:);
-  endif
-  if (! isscalar (channel) || channel != fix (channel) || channel < 1 || channel > columns (x))
-    error ("instfreq_spectrogram: CHANNEL must be a column number from 1 to %d", columns (x));
-  endif
-  x = double (x(:, channel));
 endfunction
 
 %!test
@@ -84,6 +73,55 @@ endfunction
 %! assert (I(k, 3), 1500, 1);
 %! assert (size (instfreq_spectrogram (x(:,1)', 256, 256, SR, 129)), [129 15]);
 
+%!test
+%! ## Integer samples are scaled as audioread scales them, with a channel or
+%! ## without, and "mix" is the mean of the channels.
+%! SR = 8000; n = (0:3999)';
+%! y = [0.5 * sin(2*pi*500*n/SR), 0.25 * sin(2*pi*1500*n/SR)];
+%! file = [tempname() ".wav"];
+%! unwind_protect
+%!   for bits = [8 16 24]
+%!     audiowrite (file, y, SR, "BitsPerSample", bits);
+%!     xn = audioread (file, "native");
+%!     xd = audioread (file);
+%!     for ch = {1, 2, "mix"}
+%!       [In, Sn] = instfreq_spectrogram (xn, 256, 128, SR, [], ch{1});
+%!       [Id, Sd] = instfreq_spectrogram (xd, 256, 128, SR, [], ch{1});
+%!       assert (In, Id);
+%!       assert (Sn, Sd);
+%!     endfor
+%!     [~, Sn] = instfreq_spectrogram (xn(:,2), 256, 128, SR);
+%!     [~, Sd] = instfreq_spectrogram (xd(:,2), 256, 128, SR);
+%!     assert (Sn, Sd);
+%!   endfor
+%! unwind_protect_cleanup
+%!   unlink (file);
+%! end_unwind_protect
+%! [~, S] = instfreq_spectrogram (y, 256, 128, SR, [], "mix");
+%! [~, Sm] = instfreq_spectrogram (mean (y, 2), 256, 128, SR);
+%! assert (S, Sm);
+%! [~, S] = instfreq_spectrogram (single (y(:,1)), 256, 128, SR);
+%! [~, Ss] = instfreq_spectrogram (double (single (y(:,1))), 256, 128, SR);
+%! assert (S, Ss);
+
+%!test
+%! ## A NaN sample: its frames are NaN, and the warning says which.
+%! SR = 8000; x = sin (2 * pi * 1000 * (0:7999)' / SR);
+%! x([1000 7000]) = NaN;
+%! lastwarn ("");
+%! evalc ("[I, S, t] = instfreq_spectrogram (x, 256, 128, SR);");
+%! [msg, id] = lastwarn ();
+%! assert (id, "midikit:nan_samples");
+%! k = find (any (isnan (S)));
+%! assert (k, [7 8 54 55]);      # frame f holds samples (f-1)*128 + (1:256)
+%! assert (msg, sprintf ("instfreq_spectrogram: 4 frames (at %.2f to %.2f s, %.2f to %.2f s) hold NaN or Inf samples: their I and S are NaN",
+%!                       t(k)));
+
+%!error <instfreq_spectrogram: X looks transposed: 2 rows of 1000 samples.*pass x\.'> instfreq_spectrogram (zeros (2, 1000), 256, 128, 8000)
+%!error <instfreq_spectrogram: SR must be the sample rate in Hz, one finite number above 0 \(it is \[8000 1\]; the call is instfreq_spectrogram \(x, W, H, SR, ...\)\)> instfreq_spectrogram (zeros (1000, 1), 256, 128, [8000 1])
+%!error <instfreq_spectrogram: W must be a whole number of samples, at least 1 \(it is 0\)> instfreq_spectrogram (zeros (1000, 1), 0, 128, 8000)
+%!error <instfreq_spectrogram: K must be a whole number of bins, from 0 to 256 \(it is 300\)> instfreq_spectrogram (zeros (1000, 1), 256, 128, 8000, 300)
+%!error <instfreq_spectrogram: X has 100 samples, fewer than one window \(256\)> instfreq_spectrogram (zeros (100, 1), 256, 128, 8000)
 %!error <X has 2 channels> instfreq_spectrogram (zeros (1000, 2), 256, 128, 8000)
 %!error <CHANNEL must be a column number from 1 to 2> instfreq_spectrogram (zeros (1000, 2), 256, 128, 8000, [], 3)
 
