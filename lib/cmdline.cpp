@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Command-line conventions shared by both programs; see cmdline.h.
 #include "cmdline.h"
+#include "portable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,13 +27,23 @@ int is_stdstream(const char *name) { return std::strcmp(name, "-") == 0; }
 
 static const char *Program = nullptr;
 
+// Whether descriptor fd is open.
+static bool fd_open(int fd)
+{
+#ifdef _WIN32
+    return _get_osfhandle(fd) != -1;
+#else
+    return fcntl(fd, F_GETFD) >= 0 || errno != EBADF;
+#endif
+}
+
 void stdfds_open()
 {
     for (int fd = 0; fd <= 2; fd++) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+        if (fd_open(fd))
             continue;
         // The lowest free number is fd itself: 0..fd-1 are open by now.
-        int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        int n = open(NULL_DEVICE, fd == 0 ? O_RDONLY : O_WRONLY);
         if (n != fd)
             _exit(1); // nowhere to say it
     }

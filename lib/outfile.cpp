@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +15,11 @@
 
 #include "cmdline.h"
 #include "seed.h"
+
+#ifdef _WIN32
+#include "outfile_windows.h"
+#else
+#include <unistd.h>
 
 // Plain values: the signal handler reads them. The temporary file is made,
 // renamed and removed relative to its folder's descriptor, opened once, so
@@ -323,3 +327,5 @@ int outfile_commit(FILE *f)
         return -1;
     return 0;
 }
+
+#endif // _WIN32

@@ -21,6 +21,7 @@
 #include "midiasmlex.h"
 #include "midifile.h"
 #include "notation.h"
+#include "portable.h"
 #include "report.h"
 
 #include <algorithm>
