@@ -149,7 +149,16 @@ inline double host_scalar(host_arg a)
     if (host_stored(a) < 1)
         return 0.0;
     const host_view re = host_real(a);
-    return re.p ? re.p[0] : 0.0;
+    if (re.p)
+        return re.p[0];
+    // As mxGetScalar: the first element of a logical, integer, single or
+    // character array too, as a double (its real part when complex).
+    const octave_value &v = a->v;
+    if (v.iscomplex())
+        return v.complex_array_value()(0).real();
+    if (v.isnumeric() || v.islogical() || v.is_string())
+        return v.array_value(true)(0);
+    return 0.0;
 }
 
 // The allocator of Octave's arrays of T (std::allocator, or a polymorphic

@@ -63,6 +63,7 @@
 %!    'pitchtrack_kernel', 2, {I, real(S), 30, 50, 100, 3000, 3900}
 %!    'pitchtrack_kernel', 2, {complex(I, I), S, 30, -1e9, -1e9, 1e9, 1e9}
 %!    'pitchtrack_kernel', 2, {zeros(0, 4), zeros(0, 4), 1, 2, 3, 4, 5}
+%!    'pitchtrack_kernel', 2, {I, S, true, int8(50), single(100), 3000, 3900}
 %!    'pitchtrack_kernel', 2, {I, S(:, 1:end-1), 30, 50, 100, 3000, 3900}
 %!    'pitchtrack_kernel', 1, {I, S, 30, 50, 100, 3000, 3900}
 %!    'pitchtrack_kernel', 2, {I, S, 30, 1000, 900, 100, 50}

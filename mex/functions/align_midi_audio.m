@@ -1,0 +1,290 @@
+% -*- texinfo -*-
+% @deftypefn  {} {[@var{A}, @var{map}] =} align_midi_audio (@var{file}, @var{x}, @var{SR})
+% @deftypefnx {} {[@var{A}, @var{map}, @var{P}, @var{info}] =} align_midi_audio (@var{N}, @var{x}, @var{SR}, @var{name}, @var{value}, @dots{})
+% Align a score (a MIDI file or its notes) with a recording of it: the notes in the recording's time.
+%
+% @var{file} is a MIDI file, read with @code{midi_notes}, or @var{N} its
+% notes as @code{midi_notes} gives them; @var{x} is the recording (a
+% vector, or one channel per column with @qcode{"channel"}), @var{SR} its
+% sample rate in Hz.
+%
+% How: the chromagram of the recording (@code{audio_chromagram}, frames
+% 5.8 ms apart) and the chromagram the notes make at the same frame times
+% (@code{midi_chromagram}, with three harmonics, a decay, a release and the
+% analysis window's blur; drums, left out of the pitch classes, as a faint
+% noise in all of them) are compared by their cosine, with an extra row for
+% silence, so that silence matches silence.  The cheapest path through the
+% cost matrix (@code{align_path_kernel}) is found at 23 ms frames, then
+% again at 5.8 ms within 190 ms of it, with the onsets of the notes (the
+% rises of the chromagram) added to the features, which pins each note to
+% its start.  The time map goes through the cells of the fine path reached
+% by a diagonal step.
+%
+% Options (name, value pairs):
+% @table @asis
+% @item "subsequence"
+% false (default): the recording holds the whole score; true: the
+% recording is an excerpt, matched whole to a part of the score, which
+% the path finds; notes outside that part get NaN times
+% @item "steps"
+% the weights of the steps (1,1), (1,0) and (0,1) (default [2 1 1], which
+% favours no tempo), as @code{align_path_kernel} takes them
+% @item "fine"
+% true (default) for the second, finer pass; false for the 23 ms path only
+% @item "channel"
+% the column of @var{x} to use, or "mix", as @code{audio_chromagram} takes it
+% @end table
+%
+% @var{A} is @var{N} with its onsets and offsets (columns 1 and 2) in the
+% recording's seconds.  @var{map} (K x 2) is the time map, MIDI seconds in
+% column 1 against recording seconds in column 2, both increasing: read
+% it with @code{interp1 (map(:,1), map(:,2), s)}; before its first and
+% after its last point a time moves as the nearest point does.  @var{P} is
+% the fine path, rows of [score frame, recording frame]; @var{info} holds
+% what it was found from:
+% @table @code
+% @item t, ts
+% the frame times of the recording and the score (seconds, 5.8 ms apart)
+% @item C, Cm
+% the two chromagrams at those frames (12 rows, from A)
+% @item X, Y, coarse, tsc, tc, cost
+% the features of the first pass over 23 ms frames (13 rows: the shaped
+% classes of the score and of the recording, and silence), the first path
+% through them, their frame times, and its cost; that pass's cost matrix
+% is @code{1 - X' * Y} with the columns scaled to unit length
+% @end table
+%
+% Example: a recording and its score, the notes' times in the recording.
+% @example
+% [x, SR] = audioread ("take.wav");
+% [A, map] = align_midi_audio ("song.mid", x, SR);
+% A(1:5, 1:2)                       % onsets and offsets in the recording
+% @end example
+% @seealso{midi_notes, audio_chromagram, midi_chromagram, align_path_kernel}
+% @end deftypefn
+
+% SPDX-License-Identifier: MIT
+function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
+  if (nargin < 3)
+    print_usage ();
+  endif
+  me = "align_midi_audio";
+  o = options_of (me, struct ("subsequence", false, "steps", [2 1 1], "fine", true, "channel", []),
+                  varargin);
+  flag (me, "subsequence", o.subsequence);
+  flag (me, "fine", o.fine);
+  if (ischar (score))
+    N = midi_notes (score);
+  elseif (isnumeric (score) && isreal (score) && ismatrix (score) && (columns (score) >= 5 || isempty (score)))
+    N = double (score);
+  else
+    error ("%s: the score must be a MIDI file name or notes as midi_notes gives them", me);
+  endif
+  pitched = N(:,3) != 10;
+  if (! any (pitched))
+    error ("%s: the score has no pitched notes (channel 10 holds drums only) to align", me);
+  endif
+  steps = o.steps;
+  if (! (isnumeric (steps) && isreal (steps) && numel (steps) == 3 && all (steps > 0 & isfinite (steps))))
+    error ("%s: \"steps\" must be three weights, each positive and finite", me);
+  endif
+
+  ## The recording: frames 5.8 ms apart.
+  G = 4;                                     # fine frames in a coarse one
+  H = max (1, round (0.0058 * SR));
+  W = min (2048, 2 ^ nextpow2 (0.05 * SR));   # 93 ms at 22050 Hz, 64 ms at 8 kHz
+  [C, ~, t] = audio_chromagram (x, SR, "hop", H, "window", W, "channel", o.channel);
+  hop = H / SR;
+  F = columns (C);
+
+  ## The score at the same spacing, from a second before its first note
+  ## (silence, to match the recording's before it starts) to after its last
+  ## one has died away.
+  last = max (N(:,2)) + 0.5;
+  first = min (N(:,1)) - 1;
+  ts = t(1) + (floor ((first - t(1)) / hop):ceil ((last - t(1)) / hop)) * hop;
+  Cm = score_chroma (N, ts, W / SR);
+
+  ## Both in one form: each frame less its median class, squared, so that
+  ## the classes that stand out count; a row for silence.
+  Y = shaped (C);
+  X = shaped (Cm);
+  Yc = silence_row (pool (Y, G));
+  Xc = silence_row (pool (X, G));
+  sub = {};
+  if (o.subsequence)
+    sub = {"subsequence"};
+  endif
+  [Pc, cost] = align_path_kernel (Xc, Yc, steps, sub{:});
+  M = columns (X);
+  if (o.fine)
+    B = band_of (Pc, G, M, F, 8, o.subsequence);
+    ## Each part of unit length: the cost is the mean of their two cosines.
+    Xf = vertcat (unit (silence_row (X)), unit (silence_row (onsets_of_score (N, ts))));
+    Yf = vertcat (unit (silence_row (Y)), unit (silence_row (onsets_of_audio (Y))));
+    P = align_path_kernel (Xf, Yf, steps, "band", B, sub{:});
+    tsp = ts;
+    tp = t;
+  else
+    P = Pc;
+    tsp = ts(1:G:end)(1:columns (Xc)) + (G - 1) / 2 * hop;
+    tp = t(1:G:end)(1:columns (Yc)) + (G - 1) / 2 * hop;
+  endif
+
+  ## The map: the cells a diagonal step reaches, and the path's ends.
+  d = [true; diff(P(:,1)) > 0 & diff(P(:,2)) > 0];
+  d(end) = true;
+  q = P(d, :);
+  keep = [true; diff(q(:,1)) > 0 & diff(q(:,2)) > 0];
+  map = [tsp(q(keep,1))(:), tp(q(keep,2))(:)];
+  A = N;
+  A(:,1) = mapped (map, N(:,1), o.subsequence);
+  A(:,2) = mapped (map, N(:,2), o.subsequence);
+  if (nargout >= 4)
+    info = struct ("t", t, "ts", ts, "C", C, "Cm", Cm, "coarse", Pc, "X", Xc, "Y", Yc,
+                   "tc", t(1:G:end)(1:columns (Yc)) + (G - 1) / 2 * hop,
+                   "tsc", ts(1:G:end)(1:columns (Xc)) + (G - 1) / 2 * hop, "cost", cost);
+  endif
+endfunction
+
+## The score's chromagram as the recording's would look: three harmonics, a
+## decay while a note is held and a release after it, drums (channel 10) as
+## a faint noise in every class, all blurred by the analysis window.
+function Cm = score_chroma (N, ts, window)
+  Cm = midi_chromagram (N, ts, "harmonics", 3, "decay", 0.5, "release", 0.1);
+  drums = N(N(:,3) == 10, :);
+  if (! isempty (drums))
+    hits = [drums(:,1), drums(:,1) + 0.1, ones(rows (drums), 1), 60 * ones(rows (drums), 1), drums(:,5)];
+    Cm += 0.3 * repmat (sum (midi_chromagram (hits, ts, "decay", 0.05), 1) / 12, 12, 1);
+  endif
+  hop = ts(2) - ts(1);
+  n = max (1, round (window / hop));
+  w = hanning (n)';
+  Cm = conv2 (Cm, w / sum (w), "same");
+endfunction
+
+function Y = shaped (C)
+  Y = max (0, C - median (C, 1)) .^ 2;
+endfunction
+
+## Sums of G frames.
+function A = pool (C, G)
+  F = columns (C);
+  n = ceil (F / G);
+  C(:, end+1:n*G) = 0;
+  A = reshape (sum (reshape (C, rows (C), G, n), 2), rows (C), n) / G;
+endfunction
+
+## A constant row, a twentieth of a loud frame's length: frames of silence
+## (or nearly) then point alike, and away from frames that hold notes.
+function X = silence_row (X)
+  n = sqrt (sum (X .^ 2, 1));
+  s = prctile (n(n > 0), 90);
+  if (isempty (s) || isnan (s))
+    s = 1;
+  endif
+  X = [X; 0.05 * s * ones(1, columns (X))];
+endfunction
+
+function U = unit (X)
+  n = sqrt (sum (X .^ 2, 1));
+  n(n == 0) = 1;
+  U = X ./ n;
+endfunction
+
+## The note onsets of the score, per pitch class (three harmonics, drums in
+## every class), each fading over some 50 ms.
+function O = onsets_of_score (N, ts)
+  F = numel (ts);
+  hop = ts(2) - ts(1);
+  O = zeros (12, F);
+  f = round ((N(:,1) - ts(1)) / hop) + 1;
+  ok = f >= 1 & f <= F;
+  p = ok & N(:,3) != 10;
+  for h = 1:3
+    row = mod (N(p,4) + round (12 * log2 (h)) - 9, 12) + 1;
+    O += accumarray ([row, f(p)], 0.6 ^ (h - 1) * N(p,5) / 127, [12 F]);
+  endfor
+  dr = ok & N(:,3) == 10;
+  O += 0.3 * repmat (accumarray (f(dr), N(dr,5) / 127, [F 1])', 12, 1);
+  O = fade (O);
+endfunction
+
+## The rises of the recording's shaped chromagram, each fading alike.
+function O = onsets_of_audio (Y)
+  O = fade (max (0, [zeros(rows (Y), 1), diff(Y, 1, 2)]));
+endfunction
+
+function O = fade (O)
+  O = filter (1, [1 -0.9], O, [], 2);
+endfunction
+
+## The band of the fine pass: R coarse frames on either side of the coarse
+## path, in fine frames, never going back.
+function B = band_of (Pc, G, M, F, R, subsequence)
+  Fc = max (Pc(:,2));
+  lo = accumarray (Pc(:,2), Pc(:,1), [Fc 1], @min);
+  hi = accumarray (Pc(:,2), Pc(:,1), [Fc 1], @max);
+  jc = min (floor ((0:F-1) / G) + 1, Fc);
+  B = [max(1, (lo(jc)' - 1 - R) * G + 1); min(M, (hi(jc)' + R) * G)];
+  B = cummax (B, 2);
+  if (! subsequence)
+    B(1,1) = 1;
+    B(2,end) = M;
+  endif
+endfunction
+
+## Times through the map; outside it, as its nearest point moves (NaN in
+## the subsequence mode, where the recording holds only the part mapped).
+function y = mapped (map, s, subsequence)
+  y = NaN (size (s));
+  if (rows (map) == 1)
+    inside = s == map(1,1);
+    y(inside) = map(1,2);
+  else
+    inside = s >= map(1,1) & s <= map(end,1);
+    y(inside) = interp1 (map(:,1), map(:,2), s(inside));
+  endif
+  if (! subsequence)
+    below = s < map(1,1);
+    y(below) = s(below) - map(1,1) + map(1,2);
+    above = s > map(end,1);
+    y(above) = s(above) - map(end,1) + map(end,2);
+  endif
+endfunction
+
+function flag (caller, name, v)
+  if (! ((islogical (v) || isnumeric (v)) && isscalar (v) && (v == 0 || v == 1)))
+    error ("%s: \"%s\" must be true or false", caller, name);
+  endif
+endfunction
+
+%!test
+%! ## A scale played 1.5 times as slow, after half a second of silence: the
+%! ## notes land where they sound.
+%! SR = 8000;
+%! N = [(0:7)' * 0.4, (0:7)' * 0.4 + 0.35, ones(8, 1), [60 62 64 65 67 69 71 72]', 100 * ones(8, 1), ones(8, 1)];
+%! x = zeros (round (6 * SR), 1);
+%! for i = 1:8
+%!   n = (0:round (0.525 * SR) - 1)';
+%!   f = 440 * 2 ^ ((N(i,4) - 69) / 12);
+%!   s = round ((0.5 + 0.6 * (i - 1)) * SR);
+%!   x(s + n + 1) += sin (2*pi*f*n/SR) .* exp (-n / SR / 0.3);
+%! endfor
+%! [A, map] = align_midi_audio (N, x, SR);
+%! truth = 0.5 + 0.6 * (0:7)';
+%! assert (max (abs (A(:,1) - truth)) < 0.05);
+%! assert (all (diff (map) > 0));
+%! assert (columns (map), 2);
+
+%!error <MIDI file name or notes> align_midi_audio ({1}, zeros (8000, 1), 8000)
+%!error <no pitched notes> align_midi_audio ([0 1 10 36 100 1], zeros (8000, 1), 8000)
+%!error <"steps" must be three weights> align_midi_audio ([0 1 1 60 100 1], zeros (8000, 1), 8000, "steps", [1 0 1])
+
+%!demo
+%! ## Two notes, the second late in the recording: the map bends.
+%! SR = 8000; n = (0:SR/2-1)';
+%! x = [sin(2*pi*261.63*n/SR); zeros(SR/2, 1); sin(2*pi*392*n/SR)] .* 0.5;
+%! N = [0 0.5 1 60 100 1; 0.5 1 1 67 100 1];
+%! [A, map] = align_midi_audio (N, x, SR);
+%! printf ("score onsets %s s; in the recording %s s\n", mat2str (N(:,1)', 3), mat2str (A(:,1)', 3));
