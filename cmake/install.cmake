@@ -12,8 +12,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/notation/midi-notation.5
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 file(GLOB midikit_examples ${PROJECT_SOURCE_DIR}/examples/*.txt)
 install(FILES ${midikit_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-# The Octave example of aligning a score with its recording.
-install(FILES ${PROJECT_SOURCE_DIR}/examples/align_example.m DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Syntax highlighting of the notation, where Vim and Emacs look under the
 # prefix (share/vim/vimfiles and share/emacs/site-lisp).
 install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/midinotation.vim

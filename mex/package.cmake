@@ -18,7 +18,8 @@ set(MEX_PACKAGE_FILE ${CMAKE_BINARY_DIR}/mex/${MEX_PACKAGE_NAME}-${PROJECT_VERSI
     CACHE INTERNAL "Octave package archive of the extension modules")
 set(MEX_PACKAGE_DATE 2026-12-22)
 
-set(MEX_DEMO_FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m)
+set(MEX_DEMO_FILES ${PROJECT_SOURCE_DIR}/examples/chroma_demo.m ${PROJECT_SOURCE_DIR}/examples/midi_chroma_example.m
+                   ${PROJECT_SOURCE_DIR}/examples/align_example.m)
 install(FILES ${MEX_DEMO_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # functions/NAME.m: functions written in Octave's language over the modules,
