@@ -67,6 +67,26 @@
 % A NaN or Inf sample leaves every frame that holds it empty; the warning
 % @qcode{"midikit:nan_samples"} says how many frames and at what times.
 %
+% Memory: the signal goes through @code{instfreq_spectrogram}'s computation
+% in blocks of frames (about 680 with the default window: 16 MB of
+% spectrogram each), not whole, so that besides @var{C} and @var{t} (104
+% bytes per frame) a call needs some 30 MB whatever the signal's length,
+% where the whole spectrogram takes 24 bytes per frame and bin.  Measured
+% on 44.1 kHz audio with the defaults (@code{bench/audio_chromagram_memory.m}):
+% 31 to 38 MB above what Octave held before the call on five minutes (5 MB
+% of them the results; 1.6 GB in one spectrogram), 53 MB on twenty minutes
+% (6.5 GB in one) and 88 to 94 MB on an hour (62 MB of results; 19 GB in
+% one), taking 0.7 (five minutes) to 1.03 (an hour) times as long as in
+% one spectrogram.  The results are those of one spectrogram of the whole
+% signal, bit for bit, the offset estimated over the whole signal: each
+% block is folded with the offset of the blocks read so far, and a block
+% read with another offset than the final one is computed again; so is
+% every block for the confidence when the offset settles late (noise),
+% which takes up to twice the time.  An integer, single or multi-channel @var{x} is made doubles
+% of one channel block by block too.  With the earlier interface of
+% @code{chroma_kernel}, which takes no offset, the spectrogram is computed
+% whole (and the samples made one column of doubles first).
+%
 % Example: the pitch class that dominates each frame, counted from C, and
 % the offset only where it can be told from chance.
 % @example
@@ -87,7 +107,9 @@ function [C, offset, t, confidence] = audio_chromagram (x, SR, varargin)
   me = "audio_chromagram";
   o = options_of (me, struct ("window", 2048, "hop", 256, "mask", true, "start", "A",
                   "normalize", false, "offset", [], "channel", []), varargin);
-  x = samples_of (me, x, SR, o.channel, "\"channel\"", "audio_chromagram (x, SR, ...)");
+  ## The chosen channel or mix of X as doubles block by block: an integer,
+  ## single or multi-channel X converted whole would take 8 bytes a sample.
+  [x, pick] = samples_of (me, x, SR, o.channel, "\"channel\"", "audio_chromagram (x, SR, ...)");
   check_flag (me, "mask", o.mask);
   check_flag (me, "normalize", o.normalize);
   if (! (isempty (o.offset) || (isnumeric (o.offset) && isreal (o.offset) && isscalar (o.offset)
@@ -97,26 +119,10 @@ function [C, offset, t, confidence] = audio_chromagram (x, SR, varargin)
   endif
   W = o.window;
   check_whole (me, "\"window\"", W, 1, Inf, "samples");
-  [I, S, t] = frames_of (me, x, W, o.hop, SR, floor (W / 2) + 1, {"\"window\"", "\"hop\"", "K"},
-                         "they are left empty");
-  A = abs (S);
-  clear S;
-  if (o.mask)
-    keep = mask_rule (I, A);           % chroma_mask's rule; I and A need no checks
-    ## In place: I .* keep would fill a new matrix as large as I, which took
-    ## a tenth of the whole call. The kernel ignores NaN entries as it does
-    ## zeros, so C and the offset are the same.
-    I(! keep) = 0;
-  endif
-  [C, offset] = chroma_call (I, A, o.offset);
-  if (nargout >= 4)
-    if (o.mask)
-      f = I(keep);                     % all inside the band: positive and finite
-    else
-      f = nonzeros (I);
-      f = f(f > 0 & isfinite (f));
-    endif
-    confidence = agreement (f, offset);
+  if (current_kernel ())
+    [C, offset, t, confidence] = blockwise (me, pick, rows (x), W, o, SR, nargout >= 4);
+  else
+    [C, offset, t, confidence] = whole (me, pick (1:rows (x)), W, o, SR, nargout >= 4);
   endif
   if (strcmpi (o.start, "C"))
     C = C([4:12, 1:3], :);
@@ -134,14 +140,216 @@ function check_flag (caller, name, v)
   endif
 endfunction
 
+## The whole signal in one spectrogram: for the earlier interface of
+## chroma_kernel, which estimates its own offset in every call and takes
+## none, so that blocks could not share one.
+function [C, offset, t, confidence] = whole (me, x, W, o, SR, want)
+  [I, S, t] = frames_of (me, x, W, o.hop, SR, floor (W / 2) + 1, {"\"window\"", "\"hop\"", "K"},
+                         "they are left empty");
+  A = abs (S);
+  clear S;
+  keep = [];
+  if (o.mask)
+    keep = mask_rule (I, A);           % chroma_mask's rule; I and A need no checks
+    ## In place: I .* keep would fill a new matrix as large as I, which took
+    ## a tenth of the whole call. The kernel ignores NaN entries as it does
+    ## zeros, so C and the offset are the same.
+    I(! keep) = 0;
+  endif
+  [C, offset] = chroma_call (I, A, o.offset);
+  confidence = [];
+  if (want)
+    confidence = agreement (estimates (I, o.mask, keep), offset);
+  endif
+endfunction
+
+## F: the entries of I that carry an estimate (KEEP when masked).
+function f = estimates (I, masked, keep)
+  if (masked)
+    f = I(keep);                       % all inside the band: positive and finite
+  else
+    f = nonzeros (I);
+    f = f(f > 0 & isfinite (f));
+  endif
+endfunction
+
+## The signal in blocks of frames, so that memory does not grow with its
+## length (the whole spectrogram takes 24 bytes per frame and bin: 15 GB
+## for an hour of 44.1 kHz audio). Block b's samples start at a multiple
+## of the hop and overlap the next block's by W - H: instfreq_kernel gives
+## exactly the frames of one call. Its frames go to fft in groups of a
+## fixed count from the first frame of a call; blocks of a whole number of
+## groups hand fft the very matrices of the whole call.
+##
+## The offset is that of the whole signal: the deviation histograms of the
+## blocks (deviation_cells, as the kernel counts them) are added. Each
+## block is folded at once with the offset of the histogram so far, which
+## settles within seconds on music; a second pass refolds the blocks whose
+## offset was not the final one. The confidence is a sum over the
+## estimates in their order (Octave's sum and mean add in order): the
+## estimates' positions are kept up to KEPT of them; beyond, the sums for
+## the few fullest cells then are carried on, and only if the offset ends
+## elsewhere does the second pass go over every block.
+function [C, offset, t, confidence] = blockwise (me, pick, L, W, o, SR, want)
+  H = o.hop;
+  check_whole (me, "\"hop\"", H, 1, Inf, "samples");
+  K = floor (W / 2) + 1;
+  if (L < W)
+    error ("%s: X has %d samples, fewer than one window (%d)", me, L, W);
+  endif
+  F = floor ((L - W) / H) + 1;
+  t = ((0:F - 1) * H + W / 2) / SR;
+  group = max (1, floor (2^23 / (48 * W)));       # instfreq_kernel's frames per fft call
+  per = group * max (1, floor (2^24 / (24 * K * group)));   # I and S of a block: 16 MB
+  nb = ceil (F / per);
+  C = zeros (12, F);
+  hit = false (F, 1);
+  given = ! isempty (o.offset);
+  alone = nb == 1 && ! given;         # the kernel estimates from the whole signal itself
+  hist = zeros (101, 1);
+  used = zeros (nb, 1);                # the offset each block was folded with
+  KEPT = 2^20;
+  kept = {};
+  nkept = 0;
+  cand = [];                           # offsets whose confidence sums are carried
+  sums = [];
+  n = 0;                               # the estimates the confidence averages
+  for b = 1:nb
+    [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, o.mask, hit);
+    if (alone)
+      [C(:,1:F), offset] = chroma_kernel (I, A, 12);
+      used(b) = offset;
+    else
+      if (given)
+        used(b) = o.offset;
+      else
+        hist += deviation_cells (f);
+        used(b) = fullest (hist);
+      endif
+      C(:,(b - 1) * per + 1:min (b * per, F)) = chroma_kernel (I, A, 12, used(b));
+    endif
+    clear I A;
+    if (want)
+      p = 12 * log2 (f / 27.5);
+      n += numel (p);
+      if (given)
+        sums = sum ([sums; cos(2 * pi * (p - o.offset))]);
+      elseif (isempty (cand))
+        kept{end + 1} = p;
+        nkept += numel (p);
+        if (nkept > KEPT && b < nb)
+          [~, order] = sort (hist, "descend");
+          cand = (sort (order(1:4)) - 1) / 100 - 0.5;
+          P = vertcat (kept{:});
+          kept = {};
+          sums = arrayfun (@(c) sum (cos (2 * pi * (P - c))), cand);
+          clear P;
+        endif
+      else
+        for j = 1:numel (cand)
+          sums(j) = sum ([sums(j); cos(2 * pi * (p - cand(j)))]);
+        endfor
+      endif
+    endif
+  endfor
+  if (given)
+    offset = o.offset;
+  elseif (! alone)
+    offset = fullest (hist);
+  endif
+  redo = find (used != offset)';
+  confidence = [];
+  if (want)
+    if (given)
+      confidence = ratio (sums, n);
+    elseif (isempty (cand))
+      confidence = agreement (vertcat (kept{:}), offset, true);
+    elseif (any (cand == offset))
+      confidence = ratio (sums(cand == offset), n);
+    else
+      redo = 1:nb;
+    endif
+  endif
+  sums = [];
+  for b = redo
+    [I, A, f] = block (pick, b, per, F, W, H, SR, K, o.mask);
+    if (used(b) != offset)
+      C(:,(b - 1) * per + 1:min (b * per, F)) = chroma_kernel (I, A, 12, offset);
+    endif
+    clear I A;
+    if (want && isempty (confidence))
+      sums = sum ([sums; cos(2 * pi * (12 * log2 (f / 27.5) - offset))]);
+      if (b == nb)
+        confidence = ratio (sums, n);
+      endif
+    endif
+  endfor
+  nan_frames_warning (me, hit, t, "they are left empty");
+endfunction
+
+## The masked spectrogram of block B (I with the dropped bins at 0, and the
+## weights A) and its estimates F; frames holding NaN or Inf samples marked
+## in HIT.
+function [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, masked, hit)
+  f0 = (b - 1) * per + 1;
+  f1 = min (b * per, F);
+  s0 = (f0 - 1) * H;
+  xb = pick (s0 + 1:(f1 - 1) * H + W);
+  [I, S] = instfreq_kernel (xb, W, W, H, SR, K);
+  if (nargout >= 4 && ! all (isfinite (S(1,:))))
+    ## As frames_of: frame f covers samples (f - 1) * H + 1 to (f - 1) * H + W.
+    bad = find (! isfinite (xb)) + s0;
+    first = max (ceil ((bad - W) / H) + 1, f0);
+    last = min (floor ((bad - 1) / H) + 1, f1);
+    for k = find (first <= last)'
+      hit(first(k):last(k)) = true;
+    endfor
+  endif
+  A = abs (S);
+  clear S;
+  keep = [];
+  if (masked)
+    keep = mask_rule (I, A);
+    I(! keep) = 0;                     # in place, as in whole
+  endif
+  f = estimates (I, masked, keep);
+endfunction
+
+## The offset chroma_kernel reads from histogram H: the first fullest cell.
+function offset = fullest (h)
+  [~, k] = max (h);
+  offset = (k - 1) / 100 - 0.5;
+endfunction
+
+## The confidence from the sum S of its N terms, as mean divides.
+function c = ratio (s, n)
+  if (n == 0)
+    c = 0;
+  else
+    c = s / n;
+  endif
+endfunction
+
+## The earlier interface returns no offset when asked for two results.
+function cur = current_kernel ()
+  cur = true;
+  try
+    [~, ~] = chroma_kernel (440, 1, 12);
+  catch
+    cur = false;
+  end_try_catch
+endfunction
+
 ## F: the estimates chroma_kernel counts for its offset, the positive
 ## finite entries of I, each once. Their deviations from the class grid are
 ## taken on the circle, so the histogram's cell edges do not matter.
-function c = agreement (f, offset)
+function c = agreement (f, offset, positions)
   if (isnan (offset))
     c = NaN;
   elseif (isempty (f))
     c = 0;
+  elseif (nargin > 2 && positions)       # F holds 12 * log2 (f / 27.5)
+    c = mean (cos (2 * pi * (f - offset)));
   else
     c = mean (cos (2 * pi * (12 * log2 (f / 27.5) - offset)));
   endif

@@ -28,6 +28,15 @@
 % @qcode{"midikit:nan_samples"} says how many frames and at what times
 % (@code{warning ("off", "midikit:nan_samples")} silences it).
 %
+% Memory: @var{I} and @var{S} take 24 bytes per frame and bin (8 for
+% @var{I}, 16 for @var{S}).  An hour of 44.1 kHz audio with @var{W} = 2048,
+% @var{H} = 256 and every bin (@var{K} = 1025) has 620149 frames: 15.3 GB
+% (five minutes: 1.27 GB), and the MEX build briefly needs twice that as
+% the results are copied.  For long recordings ask for fewer bins or a
+% larger hop, or cut the signal into pieces that start at multiples of
+% @var{H} and overlap by @code{W - H} samples, which give exactly the frames
+% of one call; @code{audio_chromagram} works so, in blocks.
+%
 % Example:
 % @example
 % [x, SR] = audioread ("take.wav");

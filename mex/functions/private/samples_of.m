@@ -7,7 +7,12 @@
 ## floor for silence means the same whatever the class: signed ones by
 ## 2^(bits-1), unsigned ones about their middle ((x - 128) / 128 for uint8).
 ## SR is checked first: audio_chromagram (SR, x) is a common slip.
-function x = samples_of (caller, x, SR, channel, how, call)
+## [x, pick] = samples_of (...): X as given (a vector made a column), and
+## PICK, a function that gives rows R of the chosen channel or mix as
+## samples_of's column would hold them: pick (r) == samples_of (...)(r),
+## for a caller that goes through the signal in pieces and would otherwise
+## hold a converted copy of it whole.
+function [x, pick] = samples_of (caller, x, SR, channel, how, call)
   if (! (isnumeric (SR) && isreal (SR) && isscalar (SR) && isfinite (SR) && SR > 0))
     error ("%s: SR must be the sample rate in Hz, one finite number above 0 (it is %s; the call is %s)",
            caller, shown (SR), call);
@@ -34,14 +39,25 @@ function x = samples_of (caller, x, SR, channel, how, call)
     endif
   elseif (ischar (channel) && strcmpi (channel, "mix"))
     if (c > 1)
+      if (nargout > 1)
+        pick = @(r) mean (scaled (x(r,:)), 2);
+        return;
+      endif
       x = mean (scaled (x), 2);
       return;
     endif
   elseif (! (isnumeric (channel) && isscalar (channel) && isreal (channel) && channel == fix (channel)
              && channel >= 1 && channel <= c))
     error ("%s: %s must be a column number from 1 to %d, or \"mix\"", caller, how, c);
+  elseif (nargout > 1)
+    pick = @(r) scaled (x(r, channel));
+    return;
   else
     x = x(:, channel);
+  endif
+  if (nargout > 1)
+    pick = @(r) scaled (x(r));
+    return;
   endif
   x = scaled (x);
 endfunction
