@@ -98,14 +98,15 @@ def alternate(label, cmds, rounds, ref=1, floor=None, target=None, floor_target=
     return times
 
 
-def option_ratios(prog, t):
+def option_ratios(prog, t, targets=None):
     """Each option set's time over the default's: per round, their median
     (judged: a shared machine slows whole rounds down, which a ratio within
-    the round cancels) and the ratio of the medians."""
+    the round cancels) and the ratio of the medians. `targets` gives a set
+    a target of its own (else 1.3)."""
     for k in list(t)[1:]:
         per = [a / b for a, b in zip(t[k], t["default"])]
         print("  %s %-6s / default: per round %s; median of those %s; ratio of medians %.3f" % (
-            prog, k, " ".join("%.3f" % r for r in per), mark(statistics.median(per), 1.3),
+            prog, k, " ".join("%.3f" % r for r in per), mark(statistics.median(per), (targets or {}).get(k, 1.3)),
             statistics.median(t[k]) / statistics.median(t["default"])))
 
 
@@ -210,10 +211,12 @@ def main():
     if "options" in parts:
         run([dis, "-t", "-g", big], j("big-tg.txt"))
         sets = {"default": [dis, big], "-t": [dis, "-t", big], "-t -g": [dis, "-t", "-g", big],
-                "-n -v": [dis, "-n", "-v", big], "-u": [dis, "-u", big], "-F80": [dis, "-F80", big]}
+                "-n -v": [dis, "-n", "-v", big], "-u": [dis, "-u", big], "-F80": [dis, "-F80", big],
+                "-e": [dis, "-e", big]}
         t = alternate("mididis option sets (first: default)", {
             k: (v, None) for k, v in sets.items()}, a.rounds)
-        option_ratios("mididis", t)
+        # -e reads a file twice: once for the tempo map, once to print.
+        option_ratios("mididis", t, {"-e": 1.5})
         sets = {"default": [asm, j("big.txt"), j("o1.mid")], "-r": [asm, "-r", j("big.txt"), j("o1.mid")],
                 "-g": [asm, "-g", j("big-tg.txt"), j("o1.mid")]}
         t = alternate("midiasm option sets (first: default; -g reads mididis -t -g's text)", {
@@ -304,6 +307,9 @@ def main():
         run([dis, small], j("small.txt"))
         print("== peak resident memory (kB)")
         print("  mididis: 1 MB file %d, 50 MB file %d" % (peak_kb([dis, small]), peak_kb([dis, big])))
+        # -e reads a file twice, but holds what comes from a pipe.
+        print("  mididis -e: 50 MB file %d, the same from a pipe %d" % (
+            peak_kb([dis, "-e", big]), peak_kb(["sh", "-c", 'cat "$1" | exec "$0" -e', dis, big])))
         print("  midiasm: 1 MB file's text %d, 50 MB file's text %d" % (
             peak_kb([asm, j("small.txt"), j("o1.mid")]), peak_kb([asm, j("big.txt"), j("o1.mid")])))
         # On a pipe the writer holds one track: the longest track bounds memory.

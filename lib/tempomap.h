@@ -12,7 +12,8 @@
 // would need times beyond half a million years to wrap them.
 //
 // Use: tempomap_init(m, division); tempomap_add(m, tick, tempo) for every
-// change, in any order; tempomap_finish(m); then tempomap_time(m, tick, ...).
+// change, in any order; tempomap_finish(m); then tempomap_time(m, tick, ...)
+// (or a tempo_cursor's tempomap_us_on() for ticks in order).
 // Header-only, shared by mididis and the midi_notes module.
 #ifndef TEMPOMAP_H
 #define TEMPOMAP_H
@@ -134,6 +135,93 @@ inline tm_u64 tempomap_us(const tempo_map &m, tm_u64 tick)
     tm_u64 w, p;
     tempomap_time(m, tick, &w, &p);
     return w + (p * 2 >= m.den && m.den != 0 ? 1 : 0);
+}
+
+// A look-up for ticks that mostly come in order, as a track's events do:
+// it keeps the tempo segment of the last tick asked for, and a tick inside
+// it takes one division and no search. A tick outside moves the cursor
+// there, forward step by step or by a search, so any order gives
+// tempomap_us()'s values.
+struct tempo_cursor {
+    size_t next = 0;            // changes at or before the segment's start
+    tm_u64 from = 0;            // the segment's first tick
+    tm_u64 span = 0;            // ticks from `from` that the one division takes; 0: none
+    tm_u64 tempo = 500000;      // microseconds per quarter
+    tm_u64 whole = 0, part = 0; // the time at `from`: whole + part/den
+    tm_u64 recip = 0;           // with a 128-bit product: x / (2 den) = (x * recip >> 64) >> shift
+    unsigned shift = 0;
+};
+
+inline void tempomap_cursor_start(tempo_cursor &k) { k = tempo_cursor(); }
+
+// The time of the tick d ticks into the cursor's segment (d below its span):
+// whole + (part + d * tempo) / den to the nearest, a half up, in one
+// division, as nothing reaches 2^58.
+inline tm_u64 tempomap_us_in(const tempo_map &m, const tempo_cursor &k, tm_u64 d)
+{
+    tm_u64 x = 2 * (k.part + d * k.tempo) + m.den;
+#ifdef __SIZEOF_INT128__
+    return k.whole + ((tm_u64)(((unsigned __int128)x * k.recip) >> 64) >> k.shift);
+#else
+    return k.whole + x / (2 * m.den);
+#endif
+}
+
+// The cursor moved to the segment of `tick`, then tempomap_us(m, tick).
+inline tm_u64 tempomap_us_seek(const tempo_map &m, tempo_cursor &k, tm_u64 tick)
+{
+    if (m.den == 0 || m.smpte_num != 0)
+        return tempomap_us(m, tick); // no tempo counts: nothing to keep
+    const std::vector<tempo_change> &c = m.changes;
+    auto after = [](tm_u64 t, const tempo_change &x) { return t < x.tick; };
+    size_t i = 0;
+    if (tick >= k.from) { // a few changes on are stepped over, a long way on searched for
+        size_t near = k.next + 8;
+        for (i = k.next; i < c.size() && i < near && c[i].tick <= tick;)
+            i++;
+        if (i == near && i < c.size() && c[i].tick <= tick)
+            i = (size_t)(std::upper_bound(c.begin() + (long)i, c.end(), tick, after) - c.begin());
+    } else {
+        i = (size_t)(std::upper_bound(c.begin(), c.end(), tick, after) - c.begin());
+    }
+    k = tempo_cursor();
+    k.next = i;
+    if (i > 0) {
+        k.from = c[i - 1].tick;
+        k.tempo = c[i - 1].tempo;
+        k.whole = m.whole[i - 1];
+        k.part = m.part[i - 1];
+    }
+    // One division while d is below 2^32, the tempo of 24 bits, den of 16.
+    if (k.tempo >> 24 == 0 && m.den >> 16 == 0) {
+        k.span = i < c.size() && c[i].tick - k.from < (1ULL << 32) ? c[i].tick - k.from : 1ULL << 32;
+#ifdef __SIZEOF_INT128__
+        // The division by a multiplication: with 2^l >= 2 den and x below
+        // 2^n, ceil(2^(n + l) / (2 den)) gives every quotient exactly
+        // (Granlund and Montgomery, 1994, theorem 4.2). n of 58 or more,
+        // and of 64 - l or more, keeps it within 64 bits and the shift at a
+        // whole word or more.
+        unsigned l = 0;
+        while ((1ULL << l) < 2 * m.den)
+            l++;
+        unsigned n = l < 6 ? 64 - l : 58;
+        k.shift = n + l - 64;
+        k.recip = (tm_u64)((((unsigned __int128)1 << (n + l)) - 1) / (2 * m.den) + 1);
+#endif
+    }
+    tm_u64 d = tick - k.from;
+    if (d < k.span)
+        return tempomap_us_in(m, k, d);
+    tm_u64 w = k.whole, p = k.part;
+    tempomap_step(m.den, d, k.tempo, &w, &p);
+    return w + (p * 2 >= m.den ? 1 : 0);
+}
+
+// tempomap_us(m, tick), from the cursor's segment on.
+inline tm_u64 tempomap_us_on(const tempo_map &m, tempo_cursor &k, tm_u64 tick)
+{
+    tm_u64 d = tick - k.from;
+    return d < k.span ? tempomap_us_in(m, k, d) : tempomap_us_seek(m, k, tick);
 }
 
 // The time of `tick` in seconds, to a double's precision.

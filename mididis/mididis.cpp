@@ -21,6 +21,7 @@
 #include "midifile.h"
 #include "notation.h"
 #include "outbuf.h"
+#include "seconds.h"
 
 int fold = 0;
 int notes = 0;
@@ -492,9 +493,12 @@ static inline char *puttime(char *p) { return times ? putmbt(p) : puttick(p); }
 
 static void prtime() { outdone(puttime(outroom(128))); }
 
+char *(*Chanline_end)(char *end) = nullptr;
+
 // One channel-message line: time stamp, then the format with the channel
-// (from 1) and one or two values, the first a key where the format has %s.
-// False, having printed nothing, when the format is not a compiled one.
+// (from 1) and one or two values, the first a key where the format has %s,
+// then what Chanline_end adds. False, having printed nothing, when the
+// format is not a compiled one.
 static inline bool chanline(Compiled &c, const char *fmt, const char *expect, int chan, int v1, int v2)
 {
     if (!Fast_paths)
@@ -512,6 +516,8 @@ static inline bool chanline(Compiled &c, const char *fmt, const char *expect, in
         p = putnum(p, v2);
         p = putrun(p, f.run[3]);
     }
+    if (Chanline_end != nullptr)
+        p = (*Chanline_end)(p);
     outdone(p);
     return true;
 }
@@ -898,6 +904,7 @@ static void mysmpte(int hr, int mn, int se, int fr, int ff)
 void initfuncs()
 {
     In_track = Input_ended = false; // a read starts afresh
+    Chanline_end = nullptr;
     Mf_error = error;
     Mf_header = myheader;
     Mf_starttrack = mytrstart;
@@ -1010,4 +1017,32 @@ void error(const char *s)
             Text_whole = 1;
     }
     report(s);
+}
+
+/* ------------------------------------------------------------- for -e */
+
+char *put_decimal(char *p, unsigned long long v)
+{
+    if (v <= (unsigned long long)LONG_MAX)
+        return putnum(p, (long)v);
+    char buf[24], *b = buf + sizeof buf; // beyond a 32-bit long
+    for (; v > 0; v /= 10)
+        *--b = (char)('0' + v % 10);
+    std::memcpy(p, b, (size_t)(buf + sizeof buf - b));
+    return p + (buf + sizeof buf - b);
+}
+
+bool chanlines_fast()
+{
+    // The conversions each channel printer passes, in the order of Chanmsg.
+    static const char *const expect[CHANMSG_COUNT] = {"dsd", "dsd", "dsd", "ddd", "dd", "dd", "dd"};
+    if (!Fast_paths)
+        return false;
+    for (int i = 0; i < CHANMSG_COUNT; i++) {
+        Compiled c;
+        compile(c, Chanmsg[i], expect[i]);
+        if (!c.fast)
+            return false;
+    }
+    return true;
 }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The printer's fast paths (block input, compiled line formats, stepped
-// measure:beat:tick, the remembered signature) against its general paths:
-// every file of the corpus folder, and damaged copies of each, printed under
-// every option set both ways must give the same text and the same reports
-// (their byte offsets too). Skipped when no corpus folder is set.
+// measure:beat:tick, the remembered signature; for -e the scan of the
+// tempos, the forward cursor in the tempo map and the comment written in
+// place) against its general paths: every file of the corpus folder, and
+// damaged copies of each, printed under every option set both ways must give
+// the same text and the same reports (their byte offsets too). With -e the
+// fast run reads a regular file twice and the general one holds the input,
+// as from a pipe. Skipped when no corpus folder is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -18,6 +22,8 @@
 #include "notation.h"
 #include "outbuf.h"
 #include "run.h"
+#include "seconds.h"
+#include "tempomap.h"
 
 namespace {
 
@@ -36,14 +42,16 @@ void quit_here(int) { std::longjmp(Fail, 1); }
 struct Options {
     const char *name;
     bool verbose;
-    int fold, notes, times, wholefile, utf8, nomerge;
+    int fold, notes, times, wholefile, utf8, nomerge, seconds;
 };
 
 const Options Sets[] = {
-    {"plain", false, 0, 0, 0, 0, 0, 1},  {"-t", false, 0, 0, 1, 0, 0, 1},
-    {"-t -g", false, 0, 0, 1, 1, 0, 1},  {"-n -v", true, 0, 1, 0, 0, 0, 1},
-    {"-u", false, 0, 0, 0, 0, 1, 1},     {"-F80", false, 80, 0, 0, 0, 0, 1},
-    {"-m -t -n", false, 0, 1, 1, 0, 0, 0}, {"-v -t -g -f30", true, 30, 0, 1, 1, 0, 1},
+    {"plain", false, 0, 0, 0, 0, 0, 1, 0},  {"-t", false, 0, 0, 1, 0, 0, 1, 0},
+    {"-t -g", false, 0, 0, 1, 1, 0, 1, 0},  {"-n -v", true, 0, 1, 0, 0, 0, 1, 0},
+    {"-u", false, 0, 0, 0, 0, 1, 1, 0},     {"-F80", false, 80, 0, 0, 0, 0, 1, 0},
+    {"-m -t -n", false, 0, 1, 1, 0, 0, 0, 0}, {"-v -t -g -f30", true, 30, 0, 1, 1, 0, 1, 0},
+    {"-e", false, 0, 0, 0, 0, 0, 1, 1},     {"-e -m -v -F30", true, 30, 0, 0, 0, 0, 0, 1},
+    {"-e -t -g -n", false, 0, 1, 1, 1, 0, 1, 1},
 };
 
 // The text and the reports of `file` under `o`, by the fast or the general
@@ -61,23 +69,35 @@ std::string print(const std::string &file, const Options &o, bool fast)
     Trks = -1;
     TrkNr = 0;
     timebase_init(96);
-    initfuncs();
-    Mf_error = failed;
-    Quit_hook = quit_here;
     Fast_paths = fast;
     Strict = 0;
-
-    // The program's own readers of F, by blocks or by bytes.
-    F = fmemopen(const_cast<char *>(file.data()), file.size(), "rb");
     Input_name = "in.mid";
-    Mf_getc = filegetc;
-    Mf_getblock = fast ? fileblock : nullptr;
+
+    // The program's own readers of F, by blocks or by bytes. With -e the
+    // fast run reads a file (twice), the general one a stream it holds.
+    if (o.seconds && fast) {
+        F = std::tmpfile();
+        std::fwrite(file.data(), 1, file.size(), F);
+        std::rewind(F);
+    } else {
+        F = fmemopen(const_cast<char *>(file.data()), file.size(), "rb");
+    }
     FILE *text = std::tmpfile(), *err = std::tmpfile();
     std::fflush(stdout);
     std::fflush(stderr);
     int saved_out = dup(fileno(stdout)), saved_err = dup(fileno(stderr));
     dup2(fileno(text), fileno(stdout));
     dup2(fileno(err), fileno(stderr));
+    seconds = o.seconds;
+    if (seconds)
+        F = seconds_prepare(F);
+    initfuncs();
+    Mf_error = failed;
+    Quit_hook = quit_here;
+    Mf_getc = filegetc;
+    Mf_getblock = fast ? fileblock : nullptr;
+    if (seconds)
+        seconds_install();
     if (setjmp(Fail) == 0)
         mfread();
     outflush();
@@ -91,6 +111,7 @@ std::string print(const std::string &file, const Options &o, bool fast)
     F = nullptr;
     Mf_getblock = nullptr;
     Fast_paths = 1;
+    seconds = 0;
 
     std::string out = read_stream(text) + "\n[reports]\n" + read_stream(err);
     std::fclose(text);
@@ -261,6 +282,162 @@ TEST(FastPaths, StampsStepAcrossBeatsAndMeasuresAlike)
                            "MTrk" + (char)(n >> 24) + (char)(n >> 16) + (char)(n >> 8) + (char)n + body;
         for (const Options &o : Sets)
             EXPECT_EQ(print(file, o, true), print(file, o, false)) << o.name << ", division " << division;
+    }
+}
+
+// The cursor's times against the map's own look-up, bit for bit: maps of
+// every kind of division with changes at random ticks (several at one tick,
+// tempos beyond 24 bits, gaps past 2^32 ticks), and ticks asked for mostly
+// in order, at and around the changes, back again, and near the greatest.
+TEST(FastPaths, TempoCursorGivesTheMapsTimes)
+{
+    unsigned x = 2463534242u;
+    auto rnd = [&x] {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return x;
+    };
+    static const int divisions[] = {1, 3, 96, 480, 32767, 0xe728, 0xe30a, 0xe250, 0};
+    int asked = 0;
+    for (int division : divisions)
+        for (int round = 0; round < 30; round++) {
+            tempo_map m;
+            tempomap_init(m, division);
+            tm_u64 far = round % 3 == 0 ? 1ULL << 34 : 5000;
+            for (int i = 0, n = (int)(rnd() % 40); i < n; i++) {
+                tm_u64 tempo = i % 9 == 8 ? (tm_u64)rnd() << 20 : rnd() % (1 << 24);
+                tempomap_add(m, (tm_u64)rnd() * rnd() % far, tempo);
+            }
+            tempomap_finish(m);
+            tempo_cursor k;
+            tempomap_cursor_start(k);
+            tm_u64 tick = 0;
+            for (int i = 0; i < 3000; i++) {
+                unsigned r = rnd() % 100;
+                if (r < 60)
+                    tick += rnd() % 50;
+                else if (r < 75)
+                    tick += (tm_u64)rnd() * rnd() % far;
+                else if (r < 88 && !m.changes.empty())
+                    tick = m.changes[rnd() % m.changes.size()].tick + rnd() % 3 - 1;
+                else if (r < 97)
+                    tick = (tm_u64)rnd() * rnd() % (tick / 2 + 1);
+                else
+                    tick = ~0ULL - rnd() % 1000;
+                ASSERT_EQ(tempomap_us_on(m, k, tick), tempomap_us(m, tick))
+                    << "division " << division << ", round " << round << ", tick " << tick;
+                asked++;
+            }
+        }
+    std::printf("%d ticks asked\n", asked);
+}
+
+// A track chunk holding `body` and its end.
+std::string chunk_of(const std::string &body)
+{
+    std::string b = body + std::string("\x00\xff\x2f\x00", 4);
+    size_t n = b.size();
+    return std::string("MTrk") + (char)(n >> 24) + (char)(n >> 16) + (char)(n >> 8) + (char)n + b;
+}
+
+std::string header_of(int format, int tracks, int division)
+{
+    return std::string("MThd\0\0\0\6\0", 9) + (char)format + '\0' + (char)tracks + (char)(division >> 8) +
+           (char)division;
+}
+
+std::string tempo_of(unsigned long delta, unsigned tempo)
+{
+    return varlen(delta) + "\xff\x51\x03" + (char)(tempo >> 16) + (char)(tempo >> 8) + (char)tempo;
+}
+
+// The first event line of `text` (its last line, when folded) that does not
+// end with a time in seconds; "" when every one does.
+std::string uncommented(const std::string &text)
+{
+    std::string t = text.substr(0, text.find("\n[reports]\n"));
+    for (size_t at = 0, end; at < t.size(); at = end + 1) {
+        end = t.find('\n', at);
+        if (end == std::string::npos)
+            end = t.size();
+        std::string line = t.substr(at, end - at);
+        if (line.empty() || !(std::isdigit((unsigned char)line[0]) || line[0] == '\t') || line.back() == '\\')
+            continue;
+        size_t hash = line.rfind(" # "), dot = line.rfind('.');
+        bool timed = hash != std::string::npos && dot > hash + 3 && line.size() - dot == 7 &&
+                     line.find_first_not_of("0123456789.", hash + 3) == std::string::npos;
+        if (!timed)
+            return line;
+    }
+    return "";
+}
+
+// Files made for -e: tempo changes in several tracks and at one tick, format
+// 2, SMPTE, times past 2^32 ticks and past the greatest tick, events across
+// the scan's blocks, and what the scan leaves to the reader (a delta time of
+// five bytes, a SysEx in packets, an event of 70000 bytes, a cut-off file):
+// the fast paths print what the general ones do.
+TEST(FastPaths, SecondsOfMadeFilesPrintTheSameText)
+{
+    unsigned x = 88172645u;
+    auto rnd = [&x] {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return x;
+    };
+    auto notes = [&](int n, bool texts) {
+        std::string b;
+        for (int i = 0; i < n; i++) {
+            b += varlen(rnd() % 4 == 0 ? 0 : rnd() % 300);
+            if (texts && i % 50 == 0) { // text of up to 3000 bytes: events across the blocks
+                size_t len = rnd() % 3000;
+                b += "\xff\x01" + varlen(len) + std::string(len, 'a');
+            } else {
+                b += i % 3 ? std::string("\x3c\x40") : std::string("\x91\x3c\x40"); // running status
+            }
+        }
+        return std::string("\x00\x91\x30\x30", 4) + b;
+    };
+    auto tempos = [&](int n, unsigned spread) {
+        std::string b;
+        for (int i = 0; i < n; i++)
+            b += tempo_of(i % 4 == 0 ? 0 : rnd() % spread, rnd() % (1 << 24));
+        return b;
+    };
+    std::string far;
+    for (int i = 0; i < 40; i++) // 2^28 - 1 ticks each: past 2^32 in one tempo
+        far += std::string("\xff\xff\xff\x7f\x90\x3c\x40", 7);
+    std::string wrap = std::string("\x00\xff\x51\x03\x07\xa1\x20\x60\x90\x3c\x40", 11) +
+                       std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x90\x3d\x40", 13) + // back one tick
+                       std::string("\x10\x90\x3e\x40", 4);
+    std::string packets = std::string("\x00\xf0\x03\x43\x12\x00\x05\xf7\x02\x01\xf7", 11) + tempo_of(5, 250000) +
+                          std::string("\x10\x90\x3c\x40", 4);
+    std::string long_text = std::string("\x00\xff\x01", 3) + varlen(70000) + std::string(70000, 'b') + tempo_of(7, 300000);
+    const struct {
+        const char *name;
+        std::string file;
+    } files[] = {
+        {"format 1, tempos in two tracks",
+         header_of(1, 3, 384) + chunk_of(tempos(300, 2000)) + chunk_of(notes(4000, true)) + chunk_of(tempos(50, 20000))},
+        {"format 2", header_of(2, 3, 96) + chunk_of(tempos(20, 500) + notes(500, false)) +
+                         chunk_of(notes(300, false) + tempos(20, 300)) + chunk_of(notes(200, false))},
+        {"SMPTE 25/40", header_of(1, 2, 0xe728) + chunk_of(tempos(30, 500)) + chunk_of(notes(800, false))},
+        {"SMPTE 29/10", header_of(0, 1, 0xe30a) + chunk_of(tempos(10, 500) + notes(800, false))},
+        {"division 1", header_of(0, 1, 1) + chunk_of(tempos(30, 50) + notes(300, false))},
+        {"division 32767", header_of(1, 2, 32767) + chunk_of(tempos(30, 90000)) + chunk_of(notes(600, false))},
+        {"past 2^32 ticks", header_of(1, 2, 96) + chunk_of(tempo_of(0, 1)) + chunk_of(far)},
+        {"past the greatest tick", header_of(1, 2, 96) + chunk_of(wrap) + chunk_of(tempo_of(0x60, 123456))},
+        {"SysEx in packets", header_of(1, 2, 96) + chunk_of(packets) + chunk_of(notes(100, false))},
+        {"an event of 70000 bytes", header_of(1, 2, 96) + chunk_of(long_text) + chunk_of(notes(100, false))},
+    };
+    for (const auto &f : files) {
+        std::vector<std::string> inputs = {f.file, f.file.substr(0, f.file.size() * 2 / 3)};
+        for (size_t i = 0; i < inputs.size(); i++)
+            for (const Options &o : Sets) {
+                std::string fast = print(inputs[i], o, true);
+                ASSERT_EQ(fast, print(inputs[i], o, false)) << f.name << (i ? ", cut off" : "") << " with " << o.name;
+                if (o.seconds) {
+                    EXPECT_EQ(uncommented(fast), "") << f.name << (i ? ", cut off" : "") << " with " << o.name;
+                }
+            }
     }
 }
 

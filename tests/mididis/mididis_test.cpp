@@ -465,11 +465,15 @@ TEST(Driver, ReadsStandardInputFromPipeAndRedirection)
     r = sh("head -c 30 " + scratch(".mid") + " | " + Exe);
     EXPECT_EQ(r.err, "<stdin>: track 1, byte 30, tick 1: premature EOF\n");
     EXPECT_EQ(r.status, 1);
-    // -s reads all of a pipe before it prints.
+    // -e reads all of a pipe before it prints; an empty one holds nothing.
     writefile(scratch(".mid"), SecondsTwoTracks);
     r = sh("cat " + scratch(".mid") + " | " + Exe + " -e");
     EXPECT_EQ(r.out, SecondsTwoTracksOut);
     EXPECT_EQ(r.status, 0);
+    r = sh("printf '' | " + Exe + " -e");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "<stdin>: byte 0: premature EOF: expected a header chunk, found nothing\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(Driver, WritesTheNamedOutputFile)
@@ -726,6 +730,46 @@ TEST(Driver, OutOfMemoryEndsTheRun)
         EXPECT_EQ(slurp(out), "old");
         EXPECT_EQ(sh("ls -a | grep -c '^\\." + out + "'").out, "0\n");
     }
+#endif
+}
+
+// -e reads a regular file twice, in the memory a run without -e takes: a
+// file of 80 MB prints whole in 60 MB of address space, by name and as
+// standard input. From a pipe the input is held whole, and the same file
+// runs out of memory.
+TEST(Driver, SecondsReadsAFileTwiceAndHoldsAPipe)
+{
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    // The first track: 2000 text events of 40000 bytes, then a note at 192;
+    // the second: a tempo change at 96, which halves the note's quarters.
+    const std::string in = scratch(".mid");
+    Bytes text = {0, 0xff, 0x01, 0x82, 0xb8, 0x40}; // 40000 bytes
+    text.resize(text.size() + 40000, 'x');
+    const Bytes last = cat({{0x81, 0x40, 0x90, 60, 100}, EOT});
+    const size_t events = 2000, length = events * text.size() + last.size();
+    FILE *f = std::fopen(in.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    Bytes head = cat({header(1, 2, 96), {'M', 'T', 'r', 'k'}, be32(length)});
+    std::fwrite(head.data(), 1, head.size(), f);
+    for (size_t i = 0; i < events; i++)
+        std::fwrite(text.data(), 1, text.size(), f);
+    Bytes tail = cat({last, track(cat({{0x60, 0xff, 0x51, 3, 0x03, 0xd0, 0x90}, EOT}))});
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+
+    const std::string limit = "ulimit -v 60000; ";
+    const char *const end = "192 On ch=1 n=60 v=100 # 0.750000\n192 Meta TrkEnd # 0.750000\nTrkEnd\nMTrk\n"
+                            "96 Tempo 250000 # 0.500000\n96 Meta TrkEnd # 0.500000\nTrkEnd\nstatus 0\n";
+    for (const std::string &input : {" " + in, " < " + in}) {
+        Result r = sh("{ " + limit + Exe + " -e" + input + " 2>&1; echo status $?; } | tail -n 8");
+        EXPECT_EQ(r.out, end) << input;
+    }
+    Result r = sh(limit + "cat " + in + " | " + Exe + " -e > /dev/null");
+    EXPECT_EQ(r.err, "mididis: Out of memory\n");
+    EXPECT_EQ(r.status, 1);
+    std::remove(in.c_str());
 #endif
 }
 
