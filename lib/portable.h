@@ -17,4 +17,20 @@
 #define NULL_DEVICE "/dev/null"
 #endif
 
+// A stream that reads the n bytes at buf: fmemopen() where the system has
+// it, else a temporary file holding them.
+inline FILE *memory_stream(void *buf, size_t n)
+{
+#ifdef _WIN32
+    FILE *f = std::tmpfile();
+    if (f != nullptr && (std::fwrite(buf, 1, n, f) != n || std::fseek(f, 0, SEEK_SET) != 0)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    return f;
+#else
+    return fmemopen(buf, n, "rb");
+#endif
+}
+
 #endif

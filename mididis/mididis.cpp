@@ -21,6 +21,7 @@
 #include "midifile.h"
 #include "notation.h"
 #include "outbuf.h"
+#include "portable.h"
 #include "seconds.h"
 
 int fold = 0;

@@ -42,6 +42,7 @@
 #include "mididis.h"
 #include "notation.h"
 #include "outbuf.h"
+#include "portable.h"
 #include "tempomap.h"
 
 int seconds = 0;
@@ -415,7 +416,7 @@ FILE *seconds_prepare(FILE *in)
     }
     if (Input.empty())
         return in; // at its end already
-    FILE *mem = fmemopen(Input.data(), Input.size(), "rb");
+    FILE *mem = memory_stream(Input.data(), Input.size());
     if (mem == nullptr) {
         if (errno == ENOMEM)
             out_of_memory();
