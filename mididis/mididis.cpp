@@ -317,6 +317,9 @@ const int MEASURE_TEXT_MAX = 32;
 // The last measure-form stamp, to step from it to the next one while the
 // time base stays: most events are less than a beat apart, and stepping
 // by subtraction gives what ticks_to_mbt() would, without its divisions.
+// It must match ticks_to_mbt() (notation/), which every stamp takes with
+// Fast_paths off; tests/mididis/fast_paths_test.cpp prints the corpus, its
+// damaged copies and stamps around one and two beats both ways and compares.
 static struct {
     bool valid; // the fields below hold, and the tables cover beat and measure
     long long lo; // where the stamp's beat begins: ticks from T0, >= 0
