@@ -22,7 +22,6 @@
 #include "notation.h"
 #include "outbuf.h"
 #include "portable.h"
-#include "seconds.h"
 
 int fold = 0;
 int notes = 0;

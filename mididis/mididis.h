@@ -58,4 +58,13 @@ void header_cut(char *msg, size_t size);
 // announced track has been read.
 void error(const char *s);
 
+// Beside the printer's other digit writers and its channel lines, for the
+// seconds of -e (seconds.cpp): writes v in decimal at p and returns the end;
+char *put_decimal(char *p, unsigned long long v);
+// called, when set, at the end of every channel line of the fast path, with
+// the end of the line (after its newline), to go on from what it returns;
+extern char *(*Chanline_end)(char *end);
+// true when the fast path prints every channel line of the formats in use.
+bool chanlines_fast();
+
 #endif
