@@ -5,7 +5,8 @@
 % fastest plain Octave code for the same result, alternating the two, and
 % prints the ratio of the medians (module time / Octave time) with the
 % target, then the memory of instfreq_kernel: its work memory beyond inputs
-% and outputs, and the peak of one call on 5 minutes of 44.1 kHz audio.
+% and outputs, and the peak of one call on 5 minutes of 44.1 kHz audio; and
+% the time of chroma_kernel on the spectrogram of those 5 minutes.
 %   mex_bench (dir, ...) takes the folders of the builds, for example the
 %   MEX build and the Octave-native build of a CMake build tree. Run from
 %   the repository:
@@ -13,7 +14,7 @@
 %   bench/spectral_bench.m does the same for pitchtrack_kernel and chroma_kernel.
 function mex_bench (varargin)
   dirs = cellfun (@make_absolute_filename, varargin, 'UniformOutput', false);
-  names = {'instfreq_kernel', 'boxoverlap_kernel', 'unitsum_kernel', 'rowscale_kernel', 'mex_floor'};
+  names = {'instfreq_kernel', 'boxoverlap_kernel', 'unitsum_kernel', 'rowscale_kernel', 'chroma_kernel', 'mex_floor'};
   here = fileparts (mfilename ('fullpath'));
   reps = 9;
   printf ('extension module benchmark: median of %d alternating runs, ratio = module / Octave\n', reps);
@@ -72,6 +73,31 @@ function mex_bench (varargin)
              'results %.0f MB + work %.1f MB: %.3f times that (target <= 1.1)\n'], ...
             build, mk / 1e6, peak / 1e6, results / 1e6, mk / 1e6, peak / (results + mk));
   end
+  printf ('\n');
+
+  % ---- chroma_kernel on 5 minutes at 44100 Hz, Nf = W = 2048, H = 256,
+  % K = 1025 (1025 x 51672): every bin with an estimate, and masked as its
+  % help shows. The time of a large call, where a work array of M x N would
+  % cost its page faults.
+  randn ('seed', 1);
+  [I, S] = instfreq_kernel (randn (5 * 60 * 44100, 1), Nf, W, H, 44100, K);
+  A = abs (S);
+  clear S;
+  Im = I .* (A >= 0.01 * max (A, [], 1) & A > 1e-4 & I > 50 & I < 5000);
+  printf ('  chroma_kernel (I, abs (S), 12), %d x %d, median of %d calls:\n', rows (I), columns (I), reps);
+  for b = 1:numel (dirs)
+    build = bench_build (dirs{b}, names);
+    te = median_time (@() chroma_call (I, A), reps);
+    tm = median_time (@() chroma_call (Im, A), reps);
+    tg = NaN;
+    try
+      [~, ~] = chroma_kernel (440, 1, 12, 0.1);   % not in the earlier revision
+      tg = median_time (@() chroma_call (I, A, 0.1), reps);
+    end
+    printf ('    %s build: offset estimated %.3f s, given %.3f s; masked I, estimated %.3f s\n', ...
+            build, te, tg, tm);
+  end
+  clear I Im A;
   printf ('\n');
 
   % ---- boxoverlap_kernel: 2000 x 2000 rectangles
@@ -163,6 +189,10 @@ end
 
 function instfreq_call (x, Nf, W, H, SR, K)
   [I, S] = instfreq_kernel (x, Nf, W, H, SR, K);
+end
+
+function chroma_call (I, A, varargin)
+  C = chroma_kernel (I, A, 12, varargin{:});
 end
 
 function box_call (varargin)

@@ -20,7 +20,13 @@ function mex_call_memory (moddir)
   printf ('instfreq_kernel, 300 s at 44.1 kHz, H = 256, K = 1025: F = %d, results %.2f GB,\n', columns (I), res / 1e9);
   printf ('  peak %.2f GB above before the call (%.2f x the results), process peak %.2f GB\n', ...
           peak / 1e9, peak / res, status_bytes ('VmHWM') / 1e9);
-  clear I S x
+  % chroma_kernel on those 5 minutes: its work memory does not grow with I.
+  A = abs (S); clear S x
+  reset_peak (); before = status_bytes ('VmRSS');
+  C = chroma_kernel (I, A, 12);
+  printf ('chroma_kernel (I, abs (S), 12) on them: peak %.1f MB above before the call, C %.1f MB\n', ...
+          (status_bytes ('VmHWM') - before) / 1e6, 8 * numel (C) / 1e6);
+  clear I A C
 
   % The others on the spectrogram of 60 s at 22.05 kHz, in units of one real
   % M x N matrix (8 bytes a cell).
@@ -36,7 +42,8 @@ function mex_call_memory (moddir)
   clear P G
   reset_peak (); before = status_bytes ('VmRSS');
   C = chroma_kernel (I, A, 12);
-  printf ('  chroma_kernel (I, abs (S), 12): %.2f\n', (status_bytes ('VmHWM') - before) / m);
+  peak = status_bytes ('VmHWM') - before;
+  printf ('  chroma_kernel (I, abs (S), 12): %.2f (%.2f MB; C %.2f MB)\n', peak / m, peak / 1e6, 8 * numel (C) / 1e6);
   reset_peak (); before = status_bytes ('VmRSS');
   B = rowscale_kernel (A, ones (rows (A), 1));
   printf ('  rowscale_kernel (abs (S), v): %.2f\n', (status_bytes ('VmHWM') - before) / m);

@@ -20,6 +20,8 @@
 #include "host.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -45,7 +47,6 @@ const char *const ErrSComplex = "S must be real weights: pass abs (S).";
 const char *const ErrOffsetValue = "offset must be a finite number.";
 const char *const ErrCTooBig = "The chromagram must have fewer than 2^31 elements.";
 const char *const ErrAlloc = "Unable to allocate space for output matrix.";
-const char *const ErrWork = "Unable to allocate work memory.";
 
 // Exact floors for the loops over every entry. Below 2^30 in magnitude a
 // truncating conversion to int and one comparison do it in a few
@@ -102,69 +103,6 @@ inline double hz2octs(double f)
     return std::log(f * 0.03636363636363636) / 0.6931471805599453;
 }
 
-// Turns every entry of I into its chroma position in v (B times its octaves)
-// and, unless an offset is supplied, estimates the tuning offset from the
-// histogram of deviations. Entries without an estimate (I = 0) become NaN in
-// v, so that the folding need not read I again; positions that are not
-// finite have no cell. Returns the offset to use.
-//
-// The work goes in blocks, each in three loops: the logarithms (library
-// calls), the cells (no calls, no branches), the counting. Apart, each loop
-// keeps the processor busy; one loop doing all three ran three times slower.
-double quantize(double *v, host_view I, int n, int B, int offset_given, double offset)
-{
-    const int Block = 1024;
-    const int NoCell = Cells; // a position too large for floor_small, or not finite
-    int cells[Block];
-    // Four histograms taken in turn, added at the end: a run of entries in
-    // one cell then does not wait on its own increments.
-    int hist[4][Cells] = {};
-    const double Bd = B;
-    const double none = std::nan("");
-    for (int k0 = 0; k0 < n; k0 += Block) {
-        const int e = n - k0 < Block ? n - k0 : Block;
-        double *vb = v + k0;
-        const double *Ib = I.p + static_cast<long long>(k0) * I.step;
-        for (int j = 0; j < e; j++) {
-            const double f = Ib[j * I.step];
-            vb[j] = f == 0 ? none : Bd * hz2octs(f);
-        }
-        if (offset_given)
-            continue; // the fold needs only the positions; the histogram serves the estimate
-        for (int j = 0; j < e; j++) {
-            const bool small = std::fabs(vb[j]) < SmallLimit - 1;
-            const int cell = deviation_cell<floor_small>(small ? vb[j] : 0.0);
-            cells[j] = small ? cell : NoCell;
-        }
-        for (int j = 0; j < e; j++) {
-            int cell = cells[j];
-            if (cell == NoCell) {
-                if (!std::isfinite(vb[j]))
-                    continue;
-                cell = deviation_cell<floor_any>(vb[j]);
-            }
-            // The deviation lies in [-0.5, 0.5); the clamp only guards
-            // against rounding at the ends.
-            if (cell < 0)
-                cell = 0;
-            if (cell > Cells - 1)
-                cell = Cells - 1;
-            hist[j & 3][cell]++;
-        }
-    }
-    if (offset_given)
-        return offset;
-    int best = 0, most = -1;
-    for (int c = 0; c < Cells; c++) {
-        const int count = hist[0][c] + hist[1][c] + hist[2][c] + hist[3][c];
-        if (count > most) {
-            best = c;
-            most = count;
-        }
-    }
-    return cell_offset(best);
-}
-
 // Row of the whole chroma number r (finite) in 0 .. B - 1: the remainder of
 // r on division by B, made non-negative, so negative chroma numbers fold like
 // positive ones. An integer remainder where r fits an int, else the
@@ -181,63 +119,293 @@ inline int chroma_row(double r, int B)
     return static_cast<int>(m);
 }
 
-// Rounds every chroma position of v to its whole chroma number after the
-// correction by off (a position of exactly 0 is left as it is) and adds S[k]
-// to that number's row of column c, in ascending k. Entries whose position or
-// whole number is not finite (no estimate, or an offset that is not finite)
-// add nothing. Neighbouring bins mostly share a row: the row's sum is kept
-// in a register while they do, and the row is worked out again only when the
-// whole number changes.
-void fold(double *C, const double *v, host_view S, int M, int N, int B, double off)
+// The chroma position of an entry f of I: B times its octaves, NaN for no
+// estimate (f = 0); a position that is not finite has no cell and no row.
+inline double position(double f, double Bd)
 {
+    return f == 0 ? std::nan("") : Bd * hz2octs(f);
+}
+
+// ---- Positions kept, or worked out twice ------------------------------------
+//
+// The tuning estimate and the folding are two passes over I. A small call
+// keeps the positions of the first pass for the second (8 bytes an entry, at
+// most keep_most entries); a larger one works them out in each pass rather
+// than keep an M x N work array, and tables spare most of their
+// logarithms.
+//
+// Write the logarithm's argument y = f / 27.5 as m * 2^e, m in [1, 2): the
+// position is the whole number B * e plus z = B * log2 (m), in [0, B]. A
+// deviation cell depends only on the position less a whole number, a row
+// only on the whole chroma number less a multiple of B, so both depend on z
+// alone, that is on the significand. A table has an entry for each of the
+// 2^Bits ranges of the leading bits of the significand: the cell (or row)
+// when no boundary of cells (or rows) lies within Margin of the range's
+// stretch of z, else Unknown. A computed position lies within a few units in
+// its last place of B * e + z, far closer than Margin, so an entry the table
+// answers gets the very cell or row its logarithm would give it. The other
+// entries take the logarithm, as do those whose y is not a normal number or
+// lies next to 1 (position 0, never corrected); entries without a finite
+// position need neither.
+const double Margin = 1e-6;
+const int Unknown = -1, NoRow = -2;
+const int CellBits = 16, RowBits = 12;
+
+// Building the table of cells costs about as much as 1000 * B logarithms:
+// calls of up to this many entries keep their positions instead (1 MiB at
+// most).
+inline long long keep_most(int B)
+{
+    return B < 124 ? 1024LL * (B + 4) : 1LL << 17;
+}
+
+inline std::uint64_t bits_of(double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+// Whether an entry f of I has no position that is finite: 0, negative (its
+// sign bit set, -0 too), infinite or NaN. Told by its bits, as it is, not
+// by anything computed from it.
+inline bool unusable(double f)
+{
+    return bits_of(f) - 1 >= 0x7FEFFFFFFFFFFFFF; // 0, or at least the bits of infinity
+}
+
+// Where a table holds the answer for f: its significand range of y; Logarithm
+// where y is not normal or lies within 4096 units in the last place of 1 (1
+// itself has position 0, and its neighbours go by the logarithm too, lest a
+// product rounded otherwise than the logarithm's argument, in wider
+// registers, land on 1); Nothing where f is unusable. No branches: masked
+// spectrograms mix the three at random.
+template <int Bits>
+inline int entry_of(double f)
+{
+    const int Logarithm = 1 << Bits, Nothing = Logarithm + 1;
+    const std::uint64_t u = bits_of(f * 0.03636363636363636), one = 0x3FF0000000000000;
+    const bool by_log = (u >> 52) == 0 || u - (one - 4096) < 8192;
+    const int range = static_cast<int>((u >> (52 - Bits)) & (Logarithm - 1));
+    return unusable(f) ? Nothing : by_log ? Logarithm : range;
+}
+
+// Fills the table t (2^Bits + 2 entries) for the function what of z: each
+// range gets what's value over it, or Unknown where one of what's boundaries
+// lies within Margin of it; the last two entries get Unknown and nothing.
+// Every boundary of what lies next to one of the candidates first + q * step
+// (q = 0 .. count - 1, from below 0 to above B), and is found there as a
+// change of value across it; the ranges between two boundaries take the
+// value between them. The ranges of a boundary's neighbourhood are found
+// from significands 2^(z / B) a further Margin out each way, which the
+// rounding of exp2 cannot undo. False, and no table, when even the
+// narrowest range is half a stretch of one value long (piece, the shortest
+// such stretch): most ranges would be Unknown.
+template <int Bits, class T, class What>
+bool make_table(T *t, int B, double piece, What what, double first, double step, int count, int nothing)
+{
+    constexpr int R = 1 << Bits;
+    if (B * std::log2(1 + 1.0 / R) >= piece / 2) // the first range is the widest
+        return false;
+    // The range holding the significand of z: -1 below all, R above.
+    const auto range = [B](double z) {
+        const double i = std::floor((std::exp2(z / B) - 1) * R);
+        return i < 0 ? -1 : i >= R ? R : static_cast<int>(i);
+    };
+    const double d = step / 4;
+    int filled = 0, value = what(first - d);
+    for (int q = 0; q < count; q++) {
+        const double z = first + q * step;
+        const int after = what(z + d);
+        if (what(z - d) != value)
+            return false; // a boundary away from the candidates: no table
+        if (after == value)
+            continue;
+        const int lo = range(z - 2 * Margin), hi = range(z + 2 * Margin);
+        for (; filled < lo; filled++)
+            t[filled] = static_cast<T>(value);
+        for (; filled <= hi && filled < R; filled++)
+            t[filled] = static_cast<T>(Unknown);
+        value = after;
+    }
+    for (; filled < R; filled++)
+        t[filled] = static_cast<T>(value);
+    t[R] = static_cast<T>(Unknown);
+    t[R + 1] = static_cast<T>(nothing);
+    return true;
+}
+
+// The deviation cell of a finite position x, in 0 .. Cells - 1. The deviation
+// lies in [-0.5, 0.5); the clamp only guards against rounding at the ends.
+// Cells change only at multiples of 1/200 of a class.
+inline int cell_of(double x)
+{
+    const int cell = std::fabs(x) < SmallLimit - 1 ? deviation_cell<floor_small>(x)
+                                                  : deviation_cell<floor_any>(x);
+    return cell < 0 ? 0 : cell > Cells - 1 ? Cells - 1 : cell;
+}
+
+// Entries taken at a time: besides the kept positions or the tables, the work
+// data is a few kB of blocks and histograms, whatever the size of I.
+const int Block = 1024;
+
+// The tuning offset estimated from the histogram of deviations of the n
+// entries of I. Stores every position in kept when kept is not null.
+//
+// The work goes in blocks, each in loops: the table look-ups, the
+// logarithms of the rest (library calls), their cells, the counting. Apart,
+// each loop keeps the processor busy; one loop doing it all ran three times
+// slower.
+double estimate(host_view I, long long n, int B, double *kept)
+{
+    const int NoCell = Cells; // counted apart, and never read
+    std::unique_ptr<signed char[]> table;
+    if (!kept) {
+        // Without the memory the logarithms do it all.
+        table.reset(new (std::nothrow) signed char[(1 << CellBits) + 2]);
+        if (table && !make_table<CellBits>(table.get(), B, 0.005, cell_of, -1.0, 0.005, 200 * (B + 2) + 1,
+                                           NoCell))
+            table.reset();
+    }
+    double vb[Block];
+    int cells[Block], rest[Block];
+    // Four histograms taken in turn, added at the end: a run of entries in
+    // one cell then does not wait on its own increments.
+    int hist[4][Cells + 1] = {};
+    const double Bd = B;
+    for (long long k0 = 0; k0 < n; k0 += Block) {
+        const int e = n - k0 < Block ? static_cast<int>(n - k0) : Block;
+        const double *Ib = I.p + k0 * I.step;
+        double *v = kept ? kept + k0 : vb;
+        if (table) {
+            int unknown = 0; // the entries the table leaves, listed
+            for (int j = 0; j < e; j++) {
+                cells[j] = table[entry_of<CellBits>(Ib[j * I.step])];
+                rest[unknown] = j;
+                unknown += cells[j] == Unknown;
+            }
+            for (int i = 0; i < unknown; i++)
+                v[rest[i]] = position(Ib[rest[i] * I.step], Bd);
+            for (int i = 0; i < unknown; i++) {
+                const int j = rest[i];
+                cells[j] = std::isfinite(v[j]) ? cell_of(v[j]) : NoCell;
+            }
+        } else {
+            for (int j = 0; j < e; j++)
+                v[j] = position(Ib[j * I.step], Bd);
+            for (int j = 0; j < e; j++)
+                cells[j] = std::isfinite(v[j]) ? cell_of(v[j]) : NoCell;
+        }
+        for (int j = 0; j < e; j++)
+            hist[j & 3][cells[j]]++;
+    }
+    int best = 0, most = -1;
+    for (int c = 0; c < Cells; c++) {
+        const int count = hist[0][c] + hist[1][c] + hist[2][c] + hist[3][c];
+        if (count > most) {
+            best = c;
+            most = count;
+        }
+    }
+    return cell_offset(best);
+}
+
+// Rounds the chroma position of every entry of I to its whole chroma number
+// after the correction by off (a position of exactly 0 is left as it is) and
+// adds S to that number's row of the entry's column, in ascending rows of I.
+// Entries whose position or whole number is not finite add nothing. The
+// positions are those in kept when it is not null. Neighbouring bins mostly
+// share a row: the row's sum is kept in a register while they do, and the
+// row of a whole number is worked out again only when the whole number
+// changes. Each column goes in blocks.
+void fold(double *C, host_view I, host_view S, int M, int N, int B, double off, const double *kept)
+{
+    std::unique_ptr<std::int16_t[]> table;
+    // Building the table costs about as much as 3 * B logarithms and a pass
+    // over it; a far offset would round away the fraction of the corrected
+    // position.
+    if (!kept && static_cast<long long>(M) * N >= 64LL * (B + 16) && std::fabs(off) <= 1024) {
+        table.reset(new (std::nothrow) std::int16_t[(1 << RowBits) + 2]);
+        // Rows change where the corrected position is whole: first below -1.
+        const double s = off - 0.5, first = s - std::floor(s) - 2;
+        const auto row_of = [off, B](double x) { return chroma_row(corrected(x, off), B); };
+        if (table && !make_table<RowBits>(table.get(), B, 1.0, row_of, first, 1.0, B + 4, NoRow))
+            table.reset();
+    }
+    double vb[Block];
+    int rows[Block], rest[Block], adding[Block];
+    const double Bd = B;
     for (int c = 0; c < N; c++) {
         double *Cc = C + static_cast<long long>(c) * B;
-        const double *vc = v + static_cast<long long>(c) * M;
-        const double *Sc = S.p + static_cast<long long>(c) * M * S.step;
+        const long long first = static_cast<long long>(c) * M;
         int row = 0;
         double sum = Cc[0];
         double last = std::nan(""); // unequal to every whole number
-        for (int r = 0; r < M; r++) {
-            const double x = vc[r];
-            if (!std::isfinite(x))
+        for (int r0 = 0; r0 < M; r0 += Block) {
+            const int e = M - r0 < Block ? M - r0 : Block;
+            const double *Ib = I.p + (first + r0) * I.step;
+            const double *Sb = S.p + (first + r0) * S.step;
+            if (!table) {
+                // A loop of logarithms (unless the positions are kept), then
+                // one of folding.
+                const double *v = kept ? kept + first + r0 : vb;
+                if (!kept)
+                    for (int r = 0; r < e; r++)
+                        vb[r] = position(Ib[r * I.step], Bd);
+                for (int r = 0; r < e; r++) {
+                    const double x = v[r];
+                    if (!std::isfinite(x))
+                        continue;
+                    const double whole = x != 0 ? corrected(x, off) : x;
+                    if (!std::isfinite(whole))
+                        continue;
+                    if (whole != last) {
+                        last = whole;
+                        const int to = chroma_row(whole, B);
+                        if (to != row) {
+                            Cc[row] = sum;
+                            row = to;
+                            sum = Cc[row];
+                        }
+                    }
+                    sum += Sb[r * S.step];
+                }
                 continue;
-            const double whole = x != 0 ? corrected(x, off) : x;
-            if (!std::isfinite(whole))
-                continue;
-            if (whole != last) {
-                last = whole;
-                const int to = chroma_row(whole, B);
+            }
+            // Loops as in estimate, for the row of every entry; then the
+            // entries that add are listed without branches (a mask leaves
+            // them scattered) and folded.
+            int unknown = 0; // the entries the table leaves, listed
+            for (int r = 0; r < e; r++) {
+                rows[r] = table[entry_of<RowBits>(Ib[r * I.step])];
+                rest[unknown] = r;
+                unknown += rows[r] == Unknown;
+            }
+            for (int i = 0; i < unknown; i++)
+                vb[rest[i]] = position(Ib[rest[i] * I.step], Bd);
+            for (int i = 0; i < unknown; i++) {
+                const int r = rest[i];
+                const double x = vb[r];
+                const double whole = std::isfinite(x) && x != 0 ? corrected(x, off) : x;
+                rows[r] = std::isfinite(whole) ? chroma_row(whole, B) : NoRow;
+            }
+            int used = 0;
+            for (int r = 0; r < e; r++) {
+                adding[used] = r;
+                used += rows[r] >= 0;
+            }
+            for (int i = 0; i < used; i++) {
+                const int r = adding[i], to = rows[r];
                 if (to != row) {
                     Cc[row] = sum;
                     row = to;
                     sum = Cc[row];
                 }
+                sum += Sb[r * S.step];
             }
-            sum += Sc[r * S.step];
         }
         Cc[row] = sum;
     }
-}
-
-// Fills C (B x N, zero on entry) and, when offset_used is not null, stores
-// the offset there. Returns null, or the message of the failure (the work
-// buffer cannot be had).
-const char *chromagram_IF(double *C, host_view I, host_view S, int M, int N, int B, double offset,
-                          int offset_given, double *offset_used)
-{
-    const int n = M * N;
-    try {
-        // Every element is written before it is read: no zero-filling.
-        std::unique_ptr<double[]> v(new double[static_cast<size_t>(n)]);
-        host_advise_huge_pages(host_out{v.get(), 1}, n);
-        const double off = quantize(v.get(), I, n, B, offset_given, offset);
-        if (offset_used)
-            *offset_used = off;
-        fold(C, v.get(), S, M, N, B, off);
-    } catch (const std::bad_alloc &) {
-        return ErrWork;
-    }
-    return nullptr;
 }
 
 void gateway(host_call &h)
@@ -288,10 +456,14 @@ void gateway(host_call &h)
     host_out used = {nullptr, 1};
     if (nout > OUT_OFFSET && !host_new_real(h, OUT_OFFSET, 1, 1, &used))
         host_fail(h, ErrAlloc);
-    const char *err = chromagram_IF(C.p, host_real(Ia), host_real(Sa), M, N, B, offset,
-                                    offset_given, used.p);
-    if (err)
-        host_fail(h, err);
+    const long long n = static_cast<long long>(M) * N;
+    std::unique_ptr<double[]> kept; // without the memory, the positions are worked out twice
+    if (!offset_given && n <= keep_most(B))
+        kept.reset(new (std::nothrow) double[n > 0 ? n : 1]);
+    const double off = offset_given ? offset : estimate(host_real(Ia), n, B, kept.get());
+    if (used.p)
+        *used.p = off;
+    fold(C.p, host_real(Ia), host_real(Sa), M, N, B, off, kept.get());
 }
 
 } // namespace

@@ -97,16 +97,17 @@
 % @item "Sizes of argument one and two do not match."
 % @item "I and S must have fewer than 2^31 elements.", "The chromagram must
 % have fewer than 2^31 elements."
-% @item "Unable to allocate space for output matrix.", "Unable to allocate
-% work memory."
+% @item "Unable to allocate space for output matrix."
 % @end itemize
 %
-% Memory: besides its arguments a call needs a work copy of @var{I}
-% (8 * M * N bytes) and @var{C} (8 * B * N bytes); measured on a 1025 x
-% 5160 spectrogram, 0.99 times one real M x N matrix in the Octave-native
-% build (what @code{cmake --install} and @code{pkg install} give) and 0.98 in
-% the MEX build, where @var{C} is also copied once as the call returns
-% (16 * B * N bytes).
+% Memory: besides its arguments a call needs @var{C} (8 * B * N bytes) and
+% work memory that does not grow with @var{I}: at most 160 kB with B = 12,
+% never more than 1.1 MB.  The MEX build also copies @var{C} once as the
+% call returns (16 * B * N bytes).  Measured on a 1025 x 5160 spectrogram
+% with B = 12 (where @var{C} is a hundredth of one real M x N matrix), a
+% call peaks 0.00 times such a matrix above what Octave held before it, in
+% the Octave-native build (what @code{cmake --install} and
+% @code{pkg install} give) and in the MEX build alike.
 %
 % Example: the tuning offset and chromagram of one second of A4, masked as
 % above.

@@ -3,16 +3,62 @@
 // revision (CHROMA_REVISION_CURRENT or CHROMA_REVISION_EARLIER): every message
 // and the order of the checks, the worked cases, the result slots written, the
 // folding of negative chroma numbers and unusable frequencies, and random calls
-// with extreme values that the sanitizers watch for stray reads and writes.
+// with extreme values that the sanitizers watch for stray reads and writes;
+// the work memory, which must not grow with I, and the tables of large calls
+// against the logarithms of small ones.
 #include "mex.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+// Every operator new of this program goes through here, the module's too:
+// while Counting, Largest keeps the largest block asked for.
+namespace {
+bool Counting = false;
+std::size_t Largest = 0;
+} // namespace
+
+void *operator new(std::size_t n)
+{
+    if (Counting && n > Largest)
+        Largest = n;
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t n) { return operator new(n); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept
+{
+    try {
+        return operator new(n);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
+// Not inlined: the compiler would take free after an inlined operator new
+// for a mismatch.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+void release(void *p)
+{
+    std::free(p);
+}
+void operator delete(void *p) noexcept { release(p); }
+void operator delete[](void *p) noexcept { release(p); }
+void operator delete(void *p, std::size_t) noexcept { release(p); }
+void operator delete[](void *p, std::size_t) noexcept { release(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { release(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { release(p); }
 
 namespace {
 
@@ -246,6 +292,113 @@ TEST_F(Chroma, RandomCallsStayInBounds)
             EXPECT_EQ(got, want) << "call " << t << " column " << c;
         }
         hostReset();
+    }
+}
+
+// Frequencies for B classes an octave: most anywhere from 13.75 Hz to 14 kHz,
+// a third at or a hair away from a boundary of the deviation cells (hundredths
+// and half-hundredths of a class) or of the rows corrected by off, and a few
+// without a usable estimate.
+std::vector<double> frequencies(std::mt19937 &rng, int n, int B, double off)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const double specials[] = {0, -0.0, -440, Inf, NaN, 5e-324, 1e-310, 27.5, 1e308};
+    std::vector<double> I(n);
+    for (double &f : I) {
+        const int kind = int(rng() % 10);
+        double x = B * (10 * u(rng) - 1); // the chroma position
+        if (kind < 2)
+            x = std::round(200 * x) / 200;
+        else if (kind < 3)
+            x = std::round(x) + (off - std::floor(off)) - 0.5;
+        if (kind < 3)
+            x += (int(rng() % 7) - 3) * 1e-13 * std::fmax(1, std::fabs(x));
+        f = kind == 9 ? specials[rng() % 9] : 27.5 * std::pow(2.0, x / B);
+    }
+    return I;
+}
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// A copy of I and S side by side K times: the offset and the chromagram (K
+// copies) must be those of one copy, bit for bit. A copy is small enough to
+// take every cell and row from a logarithm; the K copies take most from
+// tables, where B is small enough for them.
+TEST_F(Chroma, LargeCallsMatchSmallOnes)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> w(0, 1);
+    const int K = 128;
+    struct Case {
+        int M, N, B;
+    } cases[] = {{30, 32, 1},    {30, 32, 7},     {30, 32, 12},     {30, 32, 36},    {30, 32, 100},
+                 {2100, 1, 12},  {2100, 1, 226},  {2100, 1, 1000},  {2100, 1, 3000}};
+    for (const Case &cs : cases) {
+#ifdef CHROMA_REVISION_CURRENT
+        const double offsets[] = {NaN, 0.37, -0.5, 7.5, 1000.25, 2000};
+#else
+        const double offsets[] = {NaN};
+#endif
+        for (double off : offsets) {
+            const int n = cs.M * cs.N, B = cs.B;
+            std::vector<double> I = frequencies(rng, n, B, std::isnan(off) ? 0 : off), S(n);
+            for (double &s : S)
+                s = w(rng);
+            std::vector<double> bigI, bigS;
+            for (int k = 0; k < K; k++) {
+                bigI.insert(bigI.end(), I.begin(), I.end());
+                bigS.insert(bigS.end(), S.begin(), S.end());
+            }
+            std::vector<const mxArray *> small = {hostFull(cs.M, cs.N, I), hostFull(cs.M, cs.N, S), hostScalar(B)};
+            std::vector<const mxArray *> large = {hostFull(cs.M, cs.N * K, bigI), hostFull(cs.M, cs.N * K, bigS),
+                                                  hostScalar(B)};
+            int nlhs = 1;
+#ifdef CHROMA_REVISION_CURRENT
+            nlhs = 2;
+            if (!std::isnan(off)) {
+                small.push_back(hostScalar(off));
+                large.push_back(hostScalar(off));
+            }
+#endif
+            HostCall one = hostCall(nlhs, small), all = hostCall(nlhs, large);
+            ASSERT_TRUE(one.ok && all.ok) << one.error << all.error;
+            std::vector<double> want, C = data(one.out[0]);
+            for (int k = 0; k < K; k++)
+                want.insert(want.end(), C.begin(), C.end());
+            EXPECT_TRUE(same_bits(data(all.out[0]), want)) << cs.M << " x " << cs.N << ", B " << B << ", offset " << off;
+            if (nlhs == 2) {
+                EXPECT_TRUE(same_bits(data(all.out[1]), data(one.out[1]))) << "B " << B << ", offset " << off;
+            }
+            hostReset();
+        }
+    }
+}
+
+// The work memory does not grow with I: on 2^20 entries no block the call
+// asks for reaches one byte an entry (a work copy of I would be eight).
+TEST_F(Chroma, WorkMemoryDoesNotGrowWithI)
+{
+    const int M = 1024, N = 1024;
+    std::mt19937 rng(3);
+    std::vector<double> I = frequencies(rng, M * N, 12, 0), S(M * N, 1.0);
+    std::vector<const mxArray *> args = {hostFull(M, N, I), hostFull(M, N, S), hostScalar(12)};
+    for (int given = 0; given < 2; given++) {
+#ifdef CHROMA_REVISION_CURRENT
+        if (given)
+            args.push_back(hostScalar(0.25));
+#else
+        if (given)
+            break;
+#endif
+        Largest = 0;
+        Counting = true;
+        HostCall r = hostCall(1, args);
+        Counting = false;
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_LT(Largest, static_cast<std::size_t>(M) * N) << (given ? "offset given" : "offset estimated");
     }
 }
 

@@ -131,6 +131,46 @@
 %!   endfor
 %! endfor
 
+## Columns longer than the kernel's blocks, in a call large enough for its
+## tables, against the plain transcription.
+%!test
+%! rand ("seed", 12);
+%! I = 27.5 * 2 .^ (9 * rand (3000, 6) - 2);
+%! I(rand (3000, 6) < 0.2) = 0;
+%! S = rand (3000, 6);
+%! if (cur)
+%!   [C, off] = chroma_kernel (I, S, 12);
+%!   [Cr, offr] = chroma_kernel_reference (I, S, 12, [], rev);
+%!   assert (off, offr);
+%!   assert (C, Cr, 1e-12);
+%!   assert (chroma_kernel (I, S, 12, 0.37), chroma_kernel_reference (I, S, 12, 0.37, rev), 1e-12);
+%! else
+%!   assert (chroma_kernel (I, S, 12), chroma_kernel_reference (I, S, 12, [], rev), 1e-12);
+%! endif
+
+## A large call takes most cells and rows from tables, a small one from
+## logarithms: 128 copies of a small I side by side give the small call's
+## offset and 128 copies of its chromagram, bit for bit.
+%!test
+%! rand ("seed", 13);
+%! I = 27.5 * 2 .^ (9 * rand (30, 32) - 1);
+%! I(1:7:end) = 27.5 * 2 .^ (round (2400 * rand (1, 138) - 200) / 2400);   # at cell boundaries
+%! I(1:11:end) = 0;
+%! S = rand (30, 32);
+%! for B = [12 36]
+%!   if (cur)
+%!     [C, off] = chroma_kernel (I, S, B);
+%!     [Cb, offb] = chroma_kernel (repmat (I, 1, 128), repmat (S, 1, 128), B);
+%!     assert (isequal (Cb, repmat (C, 1, 128)) && isequal (offb, off));
+%!     [C, off] = chroma_kernel (I, S, B, 0.37);
+%!     [Cb, offb] = chroma_kernel (repmat (I, 1, 128), repmat (S, 1, 128), B, 0.37);
+%!     assert (isequal (Cb, repmat (C, 1, 128)) && isequal (offb, off));
+%!   else
+%!     C = chroma_kernel (I, S, B);
+%!     assert (isequal (chroma_kernel (repmat (I, 1, 128), repmat (S, 1, 128), B), repmat (C, 1, 128)));
+%!   endif
+%! endfor
+
 ## The earlier revision's 100-cell histogram: the offset is the centre of the
 ## fullest cell, so in-tune input is corrected by 0.005 only.
 %!test
