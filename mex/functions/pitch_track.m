@@ -10,24 +10,39 @@
 % taken as their values.  The signal's
 % instantaneous-frequency spectrogram (@code{instfreq_spectrogram}) goes to
 % @code{pitchtrack_kernel}, which gives the frequency and magnitude of every
-% partial it finds in each frame: the candidates.  The strongest candidate
+% partial it finds in each frame (neighbouring bins whose frequencies agree
+% within @qcode{"bins"} bin widths, SR / window, make one partial): the
+% candidates.  The strongest candidate
 % alone is often not the fundamental (on violin and harpsichord sounds it is
 % the second harmonic in about a fifth of the frames), so each frame is
 % picked by this rule:
 % @enumerate
 % @item Every candidate inside the @qcode{"range"} whose magnitude is at
 % least a tenth of the frame's strongest is a possible fundamental p.
-% @item Its harmonic sum is the total magnitude of the frame's candidates
-% that lie within @qcode{"tolerance"} cents of a whole multiple h p,
-% h = 1 to @qcode{"harmonics"}: the fundamental collects all its partials,
-% its second harmonic only the even ones.
-% @item The pick is the possible fundamental with the largest sum, except
-% that it may not jump an octave (up or down, within 100 cents) from the
-% previous frame's pitch without cause: when a candidate inside the range,
-% however weak, lies within 100 cents of the previous pitch and its sum is
-% at least @qcode{"guard"} times the largest, it is kept instead.
+% @item Its harmonic sum adds the magnitudes of the frame's candidates
+% (those of at least a hundredth of its strongest) that lie within @qcode{"tolerance"} cents of a whole multiple h p,
+% h = 1 to @qcode{"harmonics"}, the even multiples' share counting at most
+% @qcode{"even"} times the odd ones': the fundamental collects all its
+% partials, its second harmonic only the even ones, and a subharmonic (the
+% octave below a note, or a note still ringing an octave below a new one)
+% little more than the even ones.
+% @item The pick is the possible fundamental with the largest sum.  Where a
+% new note begins (the frame's total candidate magnitude is at least
+% @qcode{"onset"} times that of the frame one window earlier), the
+% candidates' gains over that frame are summed the same way, and when the
+% best of these lies an octave above the pick it becomes the pick.
+% @item Elsewhere the pick may not jump an octave (up or down, within 100
+% cents) from the previous frame's pitch without cause: when a candidate
+% inside the range, however weak, lies within 100 cents of the previous
+% pitch and its whole sum (even multiples not capped) is at least
+% @qcode{"guard"} times the pick's, it is kept instead.
 % @item A frame is voiced when its pick's sum is at least @qcode{"voicing"}
-% times the largest sum of the whole signal; other frames get NaN.
+% times the largest sum of the whole signal, and the samples within an
+% eighth of a window of its centre have at least @qcode{"centre"} times the
+% mean power of the whole window (a window that holds a note's end or the
+% next one's start around a rest), and its sum is at least @qcode{"decay"}
+% times the largest of the half second up to it (a note's release dies
+% faster than the note sustains); other frames get NaN.
 % @end enumerate
 %
 % Options (name, value pairs):
@@ -37,19 +52,55 @@
 % @item "range"
 % lowest and highest fundamental in Hz, [LOW HIGH] with 0 < LOW < HIGH
 % (HIGH may be Inf) and LOW below @code{SR / 2} (default [60 2000])
+% @item "band"
+% the partials handed to the harmonic sum, [LOW HIGH] in Hz with 0 < LOW,
+% LOW at most the range's low end and LOW < HIGH < Inf; the kernel ramps
+% them in from 0.9 LOW to LOW and out from HIGH to HIGH + 1000 (default
+% [LOW max(3000, 1.5 HIGH)] of the @qcode{"range"})
+% @item "bins"
+% the kernel's tolerance in bin widths, above 0 and at most 16 (default 2)
 % @item "harmonics"
-% harmonics summed, a whole number of at least 1 (default 8)
+% harmonics summed, a whole number of at least 1 (default 16)
 % @item "tolerance"
 % cents between a candidate and a multiple, above 0 and at most 600
 % (default 50)
+% @item "even"
+% cap of the even multiples' share, as a ratio to the odd ones', 0 or more
+% (Inf: no cap) (default 1)
+% @item "onset"
+% rise of the frame's magnitude over one window that marks a new note,
+% above 1 (Inf: never) (default 2)
 % @item "guard"
 % octave-jump guard, from 0 (switched off) to 1 (default 0.8)
 % @item "voicing"
 % share of the largest sum that a voiced frame needs, from 0 (every frame
 % with a candidate) to 1 (only the frame of the largest sum) (default 0.02)
+% @item "centre"
+% share of the window's mean power that the samples around the centre of a
+% voiced frame need, from 0 (no such test) to 1 (default 0.2)
+% @item "decay"
+% share of the largest sum of the last half second that a voiced frame
+% needs, from 0 (no such test) to 1 (default 0.35)
 % @item "channel"
 % the column of @var{x} to analyse, or "mix" for the mean of the columns
 % @end table
+%
+% The defaults come from single-channel melodies of the MIDI corpus
+% rendered by timidity with freepats as piano, violin, clarinet and
+% distorted guitar (@code{bench/pitch_track_bench.m}, which prints per
+% melody and sound, and pooled, the figures below and those of essentia.js's
+% pitch trackers on the same frames).  A frame counts as a note frame when
+% its centre lies in a note (of several, the latest-starting one is the
+% truth) and scores within 50 cents of it or a whole number of octaves off;
+% a voiced frame whose centre lies in no note is a false alarm.  Pooled
+% over eight melodies and the four sounds, 88.2 % of the voiced note frames
+% are within 50 cents and 2.3 % octaves off, 93.4 % of the note frames are
+% voiced and 14.5 % of the others; per melody and sound from 52 % (a fast
+% staccato melody on distorted guitar) to 99 % within 50 cents.  From the
+% repository, with the modules and programs built in build/NAME:
+% @example
+% octave-cli --eval "addpath('bench'); pitch_track_bench('build/NAME')"
+% @end example
 %
 % A value outside these ranges is refused (a
 % @qcode{"voicing"} above 1 or no @qcode{"harmonics"} would leave every
@@ -76,8 +127,9 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     print_usage ();
   endif
   me = "pitch_track";
-  o = options_of (me, struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 8,
-                  "tolerance", 50, "guard", 0.8, "voicing", 0.02, "channel", []), varargin);
+  o = options_of (me, struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 16,
+                  "tolerance", 50, "bins", 2, "band", [], "even", 1, "onset", 2,
+                  "guard", 0.8, "voicing", 0.02, "centre", 0.2, "decay", 0.35, "channel", []), varargin);
   x = samples_of (me, x, SR, o.channel, "\"channel\"", "pitch_track (x, SR, ...)");
   r = o.range;
   if (! (isnumeric (r) && isreal (r) && numel (r) == 2 && isfinite (r(1)) && r(1) > 0 && r(2) > r(1)))
@@ -91,30 +143,65 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   endif
   check_whole (me, "\"harmonics\"", o.harmonics, 1, Inf, "");
   share (me, "tolerance", o.tolerance, 0, 600, false, "a number of cents");
+  share (me, "bins", o.bins, 0, 16, false, "a number of bins");
+  share (me, "even", o.even, 0, Inf, true, "a ratio to the odd harmonics' sum");
+  share (me, "onset", o.onset, 1, Inf, false, "a ratio of magnitudes (Inf: never)");
   share (me, "guard", o.guard, 0, 1, true, "a share of the best harmonic sum (0: no guard)");
   share (me, "voicing", o.voicing, 0, 1, true, "a share of the largest harmonic sum");
+  share (me, "centre", o.centre, 0, 1, true, "a share of the frame's mean power");
+  share (me, "decay", o.decay, 0, 1, true, "a share of the recent largest harmonic sum");
+  band = o.band;
+  if (isempty (band))
+    band = [lo, max(3000, 1.5 * hi)];  # higher partials add more noise than pitch
+  endif
+  if (! (isnumeric (band) && isreal (band) && numel (band) == 2 && band(1) > 0 && band(2) > band(1)
+         && isfinite (band(2)) && band(1) <= lo))
+    error ("%s: \"band\" must be [LOW HIGH] in Hz with 0 < LOW <= the range's low end and LOW < HIGH < Inf (it is %s)",
+           me, shown (band));
+  endif
   W = o.window;
   check_whole (me, "\"window\"", W, 1, Inf, "samples");
-  top = max (4000, 2 * hi);                  % partials above this do not matter
+  top = band(2);
   K = min (floor (W / 2) + 1, ceil ((top + 1000) * W / SR) + 1);
   [I, S, t] = frames_of (me, x, W, o.hop, SR, K, {"\"window\"", "\"hop\"", "K"},
                          "they are left unvoiced");
-  [P, G] = pitchtrack_kernel (I, S, SR / W, 0.9 * lo, lo, top, top + 1000);
+  ## One bin of tolerance splits many rendered partials into runs too short
+  ## to count, the fundamental's among them.
+  [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W, 0.9 * band(1), band(1), top, top + 1000);
   clear I S;
 
   F = columns (P);
   f0 = NaN (1, F);
   score = zeros (1, F);
-  tol = o.tolerance / 1200;
+  span = 2 ^ (o.tolerance / 1200);
+  energy = full (sum (G, 1));
+  d = max (1, round (W / o.hop));
+  ## What each candidate gained over the frame one window earlier (the
+  ## nearest bins there: partials drift); a new note is what rose.
+  before = [zeros(rows (G), d), G(:,1:end-d)];
+  before = max (before, max ([before(2:end,:); zeros(1, F)], [zeros(1, F); before(1:end-1,:)]));
+  rise = max (G - before, 0);
+  clear before;
   prev = NaN;
+  ## Every frame's candidates at once: frame j's are at first(j):first(j+1)-1.
+  ## Partials below a hundredth of the frame's strongest change no sum
+  ## much and cost time.
+  live = G > 0 & G >= 0.01 * max (G, [], 1);
+  at = find (live);
+  allp = P(at);
+  allg = G(at);
+  allr = rise(at);
+  clear rise;
+  first = cumsum ([1, full(sum (live, 1))]);
+  clear live;
+  clear P G;
   for j = 1:F
-    k = find (G(:,j) > 0);
-    if (isempty (k))
+    if (first(j+1) == first(j))
       prev = NaN;
       continue;
     endif
-    p = P(k,j);
-    g = G(k,j);
+    p = allp(first(j):first(j+1) - 1);
+    g = allg(first(j):first(j+1) - 1);
     inside = p >= lo & p <= hi;
     ok = inside & g >= 0.1 * max (g);
     if (! any (ok))
@@ -125,15 +212,39 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     % ratio(i, m): candidate i over the candidate m inside the range.
     ratio = p ./ c';
     h = round (ratio);
-    near = h >= 1 & h <= o.harmonics & abs (log2 (ratio ./ max (h, 1))) < tol;
-    sums = g' * near;
+    q = ratio ./ h;                      # Inf where h is 0
+    near = q > 1 / span & q < span & h <= o.harmonics;
+    all_h = g' * near;
+    isodd = near & h != 2 * round (h / 2);
+    odd = g' * isodd;
+    even = all_h - odd;
+    ## A note an octave up over one still ringing fills the lower one's even
+    ## harmonics only: capping them by its odd ones keeps it from winning.
+    sums = odd + min (even, o.even * odd);
     possible = find (ok(inside));
     [best, m] = max (sums(possible));
     m = possible(m);
-    if (o.guard > 0 && ! isnan (prev) && abs (abs (log2 (c(m) / prev)) - 1) < 100 / 1200)
-      stay = find (abs (log2 (c / prev)) < 100 / 1200 & sums' >= o.guard * best);
+    ## A new note (the frame's magnitude ONSET times that of the frame one
+    ## window earlier) may leap an octave.
+    onset = j > d && energy(j) > o.onset * energy(j-d);
+    if (onset)
+      ## Over a note still ringing, the new one is what rose: when that
+      ## is the octave above the pick, it is the pick.
+      rg = allr(first(j):first(j+1) - 1);
+      rodd = rg' * isodd;
+      rsum = rodd + min (rg' * near - rodd, o.even * rodd);
+      [top_rise, up] = max (rsum(possible));
+      if (top_rise > 0 && abs (log2 (c(possible(up)) / c(m)) - 1) < 100 / 1200)
+        m = possible(up);
+        best = sums(m);
+      endif
+    endif
+    if (o.guard > 0 && ! isnan (prev) && ! onset && abs (abs (log2 (c(m) / prev)) - 1) < 100 / 1200)
+      ## Within a note the fundamental may fade for a while, its odd
+      ## harmonics with it: here the whole sum, uncapped, decides.
+      stay = find (abs (log2 (c / prev)) < 100 / 1200 & all_h' >= o.guard * all_h(m));
       if (! isempty (stay))
-        [~, s] = max (sums(stay));
+        [~, s] = max (all_h(stay));
         m = stay(s);
       endif
     endif
@@ -142,6 +253,27 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     prev = c(m);
   endfor
   f0(score < o.voicing * max ([score 0]) | score == 0) = NaN;
+  if (o.decay > 0 && F > 0)
+    ## A release dies far faster than a note sustains: a frame far below
+    ## the loudest of the last half second is a note's tail.
+    back = max (1, round (0.5 * SR / o.hop));
+    recent = movmax (score, [back 0]);
+    f0(score < o.decay * recent) = NaN;
+  endif
+  if (o.centre > 0 && F > 0)
+    ## A window still holding the end of a note, or already the start of
+    ## the next, while its centre lies in a rest: the samples around the
+    ## centre are far quieter than the window's mean.
+    v = double (x(:));
+    v(! isfinite (v)) = 0;               # those frames are unvoiced already
+    e = [0; cumsum(v .^ 2)];
+    clear v;
+    L = max (1, round (W / 8));
+    c = (0:F - 1) * o.hop + floor (W / 2);
+    whole = (e(c + W - floor (W / 2) + 1) - e(c - floor (W / 2) + 1)) / W;
+    near = (e(min (c + L, rows (e) - 1) + 1) - e(max (c - L, 0) + 1)) / (2 * L);
+    f0(near' < o.centre * whole') = NaN;
+  endif
 endfunction
 
 ## Option NAME of CALLER, WHAT it is: a number from LO to HI (LO itself
@@ -201,6 +333,15 @@ endfunction
 %! g0 = pitch_track (x, SR, "guard", 0);
 %! assert (all (abs (f0(! isnan (f0)) - 200) < 3));
 %! assert (any (abs (g0 - 400) < 5));
+
+%!test
+%! ## A quiet tone an octave below a note fills only the note's own
+%! ## partials as its even harmonics: capped, they do not make it the pick.
+%! SR = 22050;
+%! x = 0.25 * tone (150, 1, SR, SR) + tone (300, 0.8 .^ (1:6), SR, SR);
+%! f0 = pitch_track (x, SR);
+%! assert (all (abs (f0(! isnan (f0)) - 300) < 3));
+%! assert (any (abs (pitch_track (x, SR, "even", Inf) - 150) < 2));
 
 %!test
 %! ## Integer samples are scaled as audioread scales them, on every path, so

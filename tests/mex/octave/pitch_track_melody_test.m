@@ -9,7 +9,11 @@
 ## has no one sounding note), the pick must be within 50 cents of that note
 ## in at least 85 % of the frames the track calls voiced, and it must call
 ## at least 80 % of them voiced. timidity drops the leading silence: the
-## first onset is time 0 of the audio. Environment: MIDI_CORPUS_DIR,
+## first onset is time 0 of the audio. A second test scores three melodies
+## on piano and distorted guitar frame by frame as
+## bench/pitch_track_bench.m does (score_pitch_frames), with thresholds a
+## little below the benchmark's; a third renders an upward octave leap
+## over a note still held. Environment: MIDI_CORPUS_DIR,
 ## MIDIDIS, MIDIASM, TIMIDITY, TIMIDITY_CONFIG (unset or absent: nothing to
 ## render, said so).
 
@@ -82,3 +86,55 @@
 %!   endfor
 %! endfor
 %! printf ("pitch_track on the rendered melodies: at worst %.1f %% of voiced frames within 50 cents\n", 100 * worst);
+
+%!test
+%! dir = getenv ("MIDI_CORPUS_DIR");
+%! tools = struct ("mididis", getenv ("MIDIDIS"), "midiasm", getenv ("MIDIASM"),
+%!                 "timidity", getenv ("TIMIDITY"), "config", getenv ("TIMIDITY_CONFIG"));
+%! if (isempty (dir) || ! isfolder (dir) || isempty (tools.timidity) || isempty (tools.config))
+%!   printf ("no corpus folder or no timidity: nothing rendered\n");
+%!   return;
+%! endif
+%! ## Every frame whose centre lies in a note counts, the note's key its
+%! ## truth; frames between notes count as false alarms when voiced.
+%! pieces = {"pianobooster__04-FrereJacques.mid", 4; "chuck-data__bwv772.mid", 6;
+%!           "freedink-data__18.mid", 2};
+%! programs = {0, "piano"; 30, "guitar"};
+%! all = struct ("notes", 0, "rest", 0, "voiced", 0, "hit", 0, "octave", 0, "false", 0);
+%! for i = 1:rows (pieces)
+%!   file = fullfile (dir, pieces{i,1});
+%!   if (! exist (file, "file"))
+%!     printf ("%s: not in the corpus folder, skipped\n", pieces{i,1});
+%!     continue;
+%!   endif
+%!   for k = 1:rows (programs)
+%!     [x, SR, N] = render_melody (file, pieces{i,2}, programs{k,1}, tools);
+%!     [f0, t] = pitch_track (x, SR);
+%!     s = score_pitch_frames (f0, t, N);
+%!     printf ("%-36s %-7s %5.1f %% within 50 cents, %4.1f %% octaves off, recall %5.1f %%, false alarms %5.1f %%\n",
+%!             pieces{i,1}, programs{k,2}, 100 * s.hit / s.voiced, 100 * s.octave / s.voiced,
+%!             100 * s.voiced / s.notes, 100 * s.false / s.rest);
+%!     assert (s.hit >= 0.78 * s.voiced);
+%!     for f = fieldnames (all)'
+%!       all.(f{1}) += s.(f{1});
+%!     endfor
+%!   endfor
+%! endfor
+%! if (all.notes > 0)
+%!   assert (all.hit >= 0.89 * all.voiced);
+%!   assert (all.octave <= 0.045 * all.voiced);
+%!   assert (all.voiced >= 0.92 * all.notes);
+%!   assert (all.false <= 0.09 * all.rest);
+%! endif
+
+%!test
+%! ## C3 held, C4 struck half a second later: the new note is the pick in
+%! ## nearly all its frames although C3's partials hold all of C4's.
+%! if (isempty (getenv ("TIMIDITY")) || isempty (getenv ("TIMIDITY_CONFIG")))
+%!   return;
+%! endif
+%! [x, SR] = render_notes ([0 1.5 48 100; 0.5 1 60 100], 0);
+%! on = find (abs (x) > 1e-3, 1) / SR;
+%! [f0, t] = pitch_track (x, SR);
+%! k = t - 1024 / SR >= on + 0.5 & t + 1024 / SR < on + 1.5;
+%! assert (nnz (abs (f0(k) - 261.63) < 8) >= 0.8 * nnz (k));

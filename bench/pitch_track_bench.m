@@ -1,0 +1,154 @@
+## SPDX-License-Identifier: MIT
+## Copyright (C) 2026 The midikit authors
+
+## pitch_track_bench  pitch_track on single-channel melodies of the MIDI
+## corpus, each cut out of its file's text (mididis | awk | midiasm), given
+## a piano (General MIDI 0), violin (40), clarinet (71) and distorted
+## guitar (30) sound and rendered by timidity with freepats (22050 Hz,
+## mono). Frames as pitch_track cuts them (window 2048, hop 256, frame j
+## centred at (j H + W/2) / SR); score_pitch_frames scores them as
+## ../shared/tools/score_frames.py does: a frame whose centre lies in a
+## note is a note frame, its truth the latest-starting such note. Prints
+## per melody and instrument, and pooled: the share of voiced note frames
+## within 50 cents, octave errors among them, voicing recall, false alarms
+## (voiced rest frames), and pitch_track's time per minute of audio. Beside
+## pitch_track, where node and bench/pitch_peers/node_modules are there
+## (npm install in bench/pitch_peers), essentia.js's
+## PredominantPitchMelodia, PitchMelodia and PitchYinFFT on the same frames
+## (bench/pitch_peers/peers.js). A figure for people, not a test. From the
+## repository, with the modules and programs built in build/NAME:
+##   octave-cli --eval "addpath('bench'); pitch_track_bench('build/NAME')"
+## pitch_track_bench (BUILD, "sweep") prints instead the pooled figures of
+## pitch_track for each value of "bins", "band", "harmonics", "even" and
+## "decay" in turn, the others at their defaults; pitch_track_bench (BUILD,
+## "sweep", NAME) for the option NAME alone.
+## Environment: MIDI_CORPUS_DIR (default ../shared/corpus/midi),
+## TIMIDITY, TIMIDITY_CONFIG (default timidity, /etc/timidity/freepats.cfg).
+function pitch_track_bench (build, what, which)
+  if (nargin < 2)
+    what = "table";
+  endif
+  build = make_absolute_filename (build);
+  here = fileparts (mfilename ("fullpath"));
+  addpath (fullfile (build, "mex", "oct"));
+  addpath (fullfile (here, "..", "mex", "functions"));
+  addpath (fullfile (here, "..", "tests", "mex", "octave_support"));
+  tools = struct ("mididis", fullfile (build, "mididis", "mididis"),
+                  "midiasm", fullfile (build, "midiasm", "midiasm"),
+                  "timidity", env_or ("TIMIDITY", "timidity"),
+                  "config", env_or ("TIMIDITY_CONFIG", "/etc/timidity/freepats.cfg"));
+  corpus = env_or ("MIDI_CORPUS_DIR", fullfile (here, "..", "..", "shared", "corpus", "midi"));
+  ## Melody channels with no two notes at once, from 50 to 89.
+  pieces = {"pianobooster__04-FrereJacques.mid", 4; "pianobooster__02-LavendersBlue.mid", 4;
+            "chuck-data__bwv772.mid", 6; "freedink-data__18.mid", 2;
+            "openttd-openmsx__the_fast_route.mid", 2; "pangzero__UPiPang.mid", 5;
+            "kobodeluxe-data__test2.mid", 1; "openttd-openmsx__flying_scotsman.mid", 1};
+  programs = {0, "piano"; 40, "violin"; 71, "clarinet"; 30, "guitar"};
+  R = {};
+  for i = 1:rows (pieces)
+    for k = 1:rows (programs)
+      [x, SR, N] = render_melody (fullfile (corpus, pieces{i,1}), pieces{i,2}, programs{k,1}, tools);
+      R(end+1,:) = {strrep(pieces{i,1}, ".mid", ""), programs{k,2}, x, N};
+    endfor
+  endfor
+  if (strcmp (what, "sweep"))
+    if (nargin < 3)
+      which = "";
+    endif
+    sweep (R, SR, which);
+    return;
+  endif
+
+  peers = {"PredominantPitchMelodia", "PitchMelodia", "PitchYinFFT"};
+  js = fullfile (here, "pitch_peers", "peers.js");
+  with_peers = (isfolder (fullfile (here, "pitch_peers", "node_modules", "essentia.js"))
+                && system ("node --version > /dev/null 2>&1") == 0);
+  if (! with_peers)
+    printf ("node or bench/pitch_peers/node_modules missing: pitch_track alone\n");
+    peers = {};
+  endif
+  names = [{"pitch_track"}, peers];
+  pooled = repmat (blank (), 1, numel (names));
+  printf ("%-36s %-9s %-24s %7s %7s %7s %7s\n", "melody", "sound", "tracker", "50 c %", "oct %", "recall", "false");
+  spent = minutes = 0;
+  for r = 1:rows (R)
+    x = R{r,3};
+    tic;
+    [f0, t] = pitch_track (x, SR);
+    spent += toc;
+    minutes += rows (x) / SR / 60;
+    tracks = {f0};
+    if (with_peers)
+      raw = [tempname() ".f32"];
+      out = [tempname() ".txt"];
+      fid = fopen (raw, "w");
+      fwrite (fid, single (x), "float32");
+      fclose (fid);
+      [st, msg] = system (sprintf ("node '%s' '%s' '%s' %d 2048 256", js, raw, out, SR));
+      unlink (raw);
+      if (st != 0)
+        error ("pitch_track_bench: peers.js failed: %s", msg);
+      endif
+      Y = dlmread (out);
+      unlink (out);
+      for k = 1:numel (peers)
+        tracks{end+1} = Y(:,k)';
+      endfor
+    endif
+    for k = 1:numel (names)
+      s = score_pitch_frames (tracks{k}, t, R{r,4});
+      pooled(k) = add (pooled(k), s);
+      line (R{r,1}, R{r,2}, names{k}, s);
+    endfor
+  endfor
+  for k = 1:numel (names)
+    line ("pooled", "all", names{k}, pooled(k));
+  endfor
+  printf ("pitch_track: %.2f s per minute of 22050 Hz audio (%.1f minutes)\n", 60 * spent / (60 * minutes), minutes);
+endfunction
+
+## Pooled figures of pitch_track for each value of an option, the others at
+## their defaults.
+function sweep (R, SR, which)
+  values = {"bins", {1, 1.5, 2, 3, 4}; "band", {[60 2000], [60 2500], [60 3000], [60 4000], [60 6000]};
+            "harmonics", {6, 8, 12, 16, 20}; "even", {0.5, 1, 1.5, 2, 3, Inf}; "decay", {0, 0.2, 0.35, 0.5}};
+  if (! isempty (which))
+    values = values(strcmp (values(:,1), which),:);
+  endif
+  for v = 1:rows (values)
+    for k = 1:numel (values{v,2})
+      s = blank ();
+      worst = Inf;
+      for r = 1:rows (R)
+        [f0, t] = pitch_track (R{r,3}, SR, values{v,1}, values{v,2}{k});
+        one = score_pitch_frames (f0, t, R{r,4});
+        worst = min (worst, one.hit / one.voiced);
+        s = add (s, one);
+      endfor
+      line (values{v,1}, mat2str (values{v,2}{k}), "pitch_track", s);
+      printf ("%-36s worst melody and sound %.1f %%\n", "", 100 * worst);
+    endfor
+  endfor
+endfunction
+
+function s = blank ()
+  s = struct ("notes", 0, "rest", 0, "voiced", 0, "hit", 0, "octave", 0, "false", 0);
+endfunction
+
+function s = add (s, o)
+  for f = fieldnames (s)'
+    s.(f{1}) += o.(f{1});
+  endfor
+endfunction
+
+function line (melody, sound, tracker, s)
+  printf ("%-36s %-9s %-24s %7.1f %7.1f %7.1f %7.1f\n", melody, sound, tracker, 100 * s.hit / max (s.voiced, 1),
+          100 * s.octave / max (s.voiced, 1), 100 * s.voiced / max (s.notes, 1), 100 * s.false / max (s.rest, 1));
+endfunction
+
+function v = env_or (name, default)
+  v = getenv (name);
+  if (isempty (v))
+    v = default;
+  endif
+endfunction
