@@ -32,35 +32,6 @@ function [I, S, t] = frames_of (caller, x, W, H, SR, K, names, lost)
     use = first <= last;
     mark = accumarray ([first(use); last(use) + 1], [ones(nnz (use), 1); -ones(nnz (use), 1)], [F + 1, 1]);
     hit = cumsum (mark(1:F)) > 0;
-    if (any (hit))
-      warning ("midikit:nan_samples", "%s: %d %s (%s) hold NaN or Inf samples: %s",
-               caller, nnz (hit), plural (nnz (hit)), stretches (hit, t), lost);
-    endif
-  endif
-endfunction
-
-function w = plural (n)
-  w = "frames";
-  if (n == 1)
-    w = "frame";
-  endif
-endfunction
-
-## "at 0.87 to 0.95 s", "at 0.87 s, 2.10 to 2.20 s", at most five stretches.
-function s = stretches (hit, t)
-  d = diff ([false; hit(:); false]);
-  on = find (d == 1);
-  off = find (d == -1) - 1;
-  parts = cell (1, min (numel (on), 5));
-  for i = 1:numel (parts)
-    if (on(i) == off(i))
-      parts{i} = sprintf ("%.2f s", t(on(i)));
-    else
-      parts{i} = sprintf ("%.2f to %.2f s", t(on(i)), t(off(i)));
-    endif
-  endfor
-  s = ["at " strjoin(parts, ", ")];
-  if (numel (on) > 5)
-    s = sprintf ("%s and %d more stretches", s, numel (on) - 5);
+    nan_frames_warning (caller, hit, t, lost);
   endif
 endfunction

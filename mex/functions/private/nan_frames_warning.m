@@ -1,9 +1,8 @@
 ## SPDX-License-Identifier: MIT
 ## nan_frames_warning (caller, hit, t, lost): the warning midikit:nan_samples
-## of frames_of, for a caller that works through the signal in blocks and
-## has marked the frames holding NaN or Inf samples in HIT (one flag per
-## frame, frame times T); LOST says what becomes of them. The text is
-## frames_of's, word for word.
+## for the frames holding NaN or Inf samples, marked in HIT (one flag per
+## frame, frame times T), from frames_of or from a caller that works through
+## the signal in blocks; LOST says what becomes of them.
 function nan_frames_warning (caller, hit, t, lost)
   if (! any (hit))
     return;
