@@ -10,6 +10,8 @@
 //               by defining HOST_OCTAVE. Results are made as Octave arrays and
 //               returned without a copy; complex data is read and written in
 //               Octave's interleaved storage.
+//   host_py.h   CPython and NumPy's C API (the midikit Python package),
+//               chosen by defining HOST_PYTHON.
 // Data is reached through strided views, so one kernel reads both layouts:
 // element i of a view lies at p[i * step], step 1 for a separate block and 2
 // for the real or imaginary parts of interleaved complex data.
@@ -106,6 +108,8 @@ inline void host_advise_huge_pages(host_out v, long long n)
 
 #if defined(HOST_OCTAVE)
 #include "host_oct.h"
+#elif defined(HOST_PYTHON)
+#include "host_py.h"
 #else
 #include "host_mex.h"
 #endif

@@ -17,7 +17,7 @@ DEPS_OCTAVE="octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript"
 # and the compilers that check the extension modules stay portable (the
 # Windows cross-compiler, clang), and strace, which counts the disk waits
 # of a named output.
-DEPS_TEST="python3 python3-mido g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base vim emacs-nox g++-mingw-w64-x86-64 clang strace"
+DEPS_TEST="python3 python3-dev python3-numpy python3-pytest python3-mido g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base vim emacs-nox g++-mingw-w64-x86-64 clang strace"
 
 # missing_deps PACKAGE...: prints the ones that are not installed.
 missing_deps() {

@@ -1,0 +1,413 @@
+// SPDX-License-Identifier: MIT
+// The host layer (host.h) over CPython and NumPy's C API, chosen by defining
+// HOST_PYTHON: each module becomes the extension midikit._NAME, whose one
+// function call(*args, nout=1) runs the gateway. Included by host.h only.
+// - Arguments are taken as np.asarray takes them. float64 and complex128
+//   arrays are read where they lie when one step reaches every element in
+//   column-major order (Fortran order, a contiguous column or row, a strided
+//   vector); any other layout is copied once into Fortran order. Integers,
+//   booleans and float32 become float64, complex64 complex128; other dtypes
+//   are refused with TypeError. A str is a character row. A 0-d array is
+//   1 x 1, a 1-d array of n values n x 1.
+// - Results are zero-filled Fortran-order float64 (or complex128) arrays;
+//   host_new_like and host_new_real_shaped keep the argument's own shape.
+// - "fft" is numpy.fft.fft along the first axis of the work matrix.
+// - host_fail throws, the exception is caught where the call began (as
+//   Octave's error does) and raised as ValueError; MemoryError when the
+//   call's last allocation failed, OSError for a file that cannot be opened
+//   or read. host_warn is warnings.warn of "id: NAME: text"; when warnings
+//   are errors it ends the call with that Python exception.
+// - The GIL is held throughout: a module prints, warns and calls fft.
+#ifndef HOST_PY_H
+#define HOST_PY_H
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#include <numpy/arrayobject.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+// Owns one reference.
+struct host_ref {
+    PyObject *o = nullptr;
+    host_ref() = default;
+    explicit host_ref(PyObject *p) : o(p) {}
+    host_ref(const host_ref &r) : o(r.o) { Py_XINCREF(o); }
+    host_ref &operator=(const host_ref &r)
+    {
+        Py_XINCREF(r.o);
+        Py_XDECREF(o);
+        o = r.o;
+        return *this;
+    }
+    ~host_ref() { Py_XDECREF(o); }
+    PyArrayObject *arr() const { return reinterpret_cast<PyArrayObject *>(o); }
+};
+
+// One argument or one "fft" result: a float64 or complex128 array (or a
+// string), with the views of its data.
+struct host_value {
+    host_ref a;
+    bool is_double = false, is_complex = false, is_char = false;
+    std::string text;
+    long long rows = 0, cols = 0;
+    int ndims = 2;
+    host_view re = {nullptr, 1}, im = {nullptr, 1};
+};
+typedef host_value *host_arg;
+
+// Thrown by host_fail: the Python exception to raise, or null when one is
+// already set (a warning made an error, a failed "fft").
+struct host_error {
+    PyObject *type;
+    std::string text;
+};
+
+struct host_call {
+    const char *name;
+    int nin, nout;
+    bool alloc_failed = false;
+    std::vector<host_value> in;
+    std::vector<host_ref> out;
+};
+
+inline int host_nin(const host_call &h) { return h.nin; }
+inline int host_nout(const host_call &h) { return h.nout; }
+inline host_arg host_in(const host_call &h, int i) { return const_cast<host_value *>(&h.in[i]); }
+
+inline bool host_is_double(host_arg a) { return a->is_double; }
+inline bool host_is_sparse(host_arg) { return false; }
+inline long long host_rows(host_arg a) { return a->rows; }
+inline long long host_cols(host_arg a) { return a->cols; }
+inline int host_ndims(host_arg a) { return a->ndims; }
+inline host_view host_real(host_arg a) { return a->re; }
+inline host_view host_imag(host_arg a) { return a->im; }
+inline long long host_stored(host_arg a) { return a->rows * a->cols; }
+inline bool host_is_char(host_arg a) { return a->is_char; }
+inline bool host_string(host_arg a, char *buf, long long size)
+{
+    if (!a->is_char || static_cast<long long>(a->text.size()) >= size)
+        return false;
+    std::memcpy(buf, a->text.c_str(), a->text.size() + 1);
+    return true;
+}
+inline bool host_string_has_nul(host_arg a)
+{
+    return a->is_char && a->text.find('\0') != std::string::npos;
+}
+inline double host_scalar(host_arg a)
+{
+    if (a->is_char)
+        return a->text.empty() ? 0.0 : static_cast<unsigned char>(a->text[0]);
+    return a->re.p && host_stored(a) > 0 ? a->re.p[0] : 0.0;
+}
+
+// The one step, in doubles, that reaches every element in column-major
+// order, or 0 when the layout has none.
+inline long long host_column_major_step(PyArrayObject *a, int per_element)
+{
+    const int nd = PyArray_NDIM(a);
+    const npy_intp *dim = PyArray_DIMS(a), *st = PyArray_STRIDES(a);
+    const npy_intp item = PyArray_ITEMSIZE(a);
+    long long step = 0, next = 0;
+    for (int k = 0; k < nd; ++k) {
+        if (dim[k] == 1)
+            continue;
+        if (step == 0) {
+            if (st[k] % item != 0)
+                return 0;
+            step = st[k] / item;
+        } else if (st[k] != next) {
+            return 0;
+        }
+        next = st[k] * dim[k];
+    }
+    if (step == 0)
+        step = 1;
+    return step * per_element;
+}
+
+// Fills v from obj; false with a Python exception set when it is refused.
+inline bool host_load(host_value &v, PyObject *obj)
+{
+    if (PyUnicode_Check(obj)) {
+        Py_ssize_t n = 0;
+        const char *s = PyUnicode_AsUTF8AndSize(obj, &n);
+        if (!s)
+            return false;
+        v.is_char = true;
+        v.text.assign(s, static_cast<size_t>(n));
+        v.rows = 1;
+        v.cols = static_cast<long long>(n);
+        return true;
+    }
+    if (PyObject_HasAttrString(obj, "tocsc") && PyObject_HasAttrString(obj, "nnz")) {
+        PyErr_SetString(PyExc_TypeError,
+                        "sparse matrices are not accepted yet: expected a dense float64 array");
+        return false;
+    }
+    host_ref a(PyArray_FROM_O(obj));
+    if (!a.o)
+        return false;
+    const int type = PyArray_TYPE(a.arr());
+    int want;
+    if (type == NPY_DOUBLE || type == NPY_CDOUBLE)
+        want = type;
+    else if (type == NPY_CFLOAT)
+        want = NPY_CDOUBLE;
+    else if (PyTypeNum_ISINTEGER(type) || PyTypeNum_ISBOOL(type) || type == NPY_FLOAT)
+        want = NPY_DOUBLE;
+    else {
+        PyErr_Format(PyExc_TypeError, "expected a float64 array (or integer, bool or float32), not dtype %s",
+                     PyArray_DESCR(a.arr())->typeobj->tp_name);
+        return false;
+    }
+    const int per = want == NPY_CDOUBLE ? 2 : 1;
+    if (type != want || !PyArray_ISALIGNED(a.arr()) || !PyArray_ISNOTSWAPPED(a.arr()) ||
+        host_column_major_step(a.arr(), per) == 0) {
+        a = host_ref(PyArray_FromAny(a.o, PyArray_DescrFromType(want), 0, 0,
+                                     NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST,
+                                     nullptr));
+        if (!a.o)
+            return false;
+    }
+    PyArrayObject *p = a.arr();
+    const int nd = PyArray_NDIM(p);
+    const npy_intp *dim = PyArray_DIMS(p);
+    v.rows = nd > 0 ? dim[0] : 1;
+    v.cols = 1;
+    for (int k = 1; k < nd; ++k)
+        v.cols *= dim[k];
+    v.ndims = nd > 2 ? nd : 2;
+    v.is_double = true;
+    v.is_complex = want == NPY_CDOUBLE;
+    const long long step = host_column_major_step(p, per);
+    const double *d = static_cast<const double *>(PyArray_DATA(p));
+    v.re = {d, step};
+    v.im = {v.is_complex ? d + 1 : nullptr, step};
+    v.a = a;
+    return true;
+}
+
+inline host_ref &host_slot_at(host_call &h, int slot)
+{
+    if (static_cast<size_t>(slot) >= h.out.size())
+        h.out.resize(slot + 1);
+    return h.out[slot];
+}
+
+// A zero-filled Fortran-order array in a result slot, or false (and the
+// call marked as out of memory).
+inline bool host_new_array(host_call &h, int slot, int nd, const npy_intp *dims, int type,
+                           double **data)
+{
+    *data = nullptr;
+    PyObject *o = PyArray_ZEROS(nd, const_cast<npy_intp *>(dims), type, 1);
+    if (!o) {
+        PyErr_Clear();
+        h.alloc_failed = true;
+        return false;
+    }
+    host_slot_at(h, slot) = host_ref(o);
+    *data = static_cast<double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(o)));
+    return true;
+}
+
+inline bool host_new_real(host_call &h, int slot, long long m, long long n, host_out *re)
+{
+    const npy_intp dims[2] = {static_cast<npy_intp>(m), static_cast<npy_intp>(n)};
+    double *p;
+    const bool made = host_new_array(h, slot, 2, dims, NPY_DOUBLE, &p);
+    *re = {p, 1};
+    return made;
+}
+
+inline bool host_new_complex(host_call &h, int slot, long long m, long long n, host_out *re,
+                             host_out *im)
+{
+    const npy_intp dims[2] = {static_cast<npy_intp>(m), static_cast<npy_intp>(n)};
+    double *p;
+    const bool made = host_new_array(h, slot, 2, dims, NPY_CDOUBLE, &p);
+    *re = {p, 2};
+    *im = {made ? p + 1 : nullptr, 2};
+    return made;
+}
+
+inline bool host_new_real_shaped(host_call &h, int slot, host_arg like, host_out *re)
+{
+    PyArrayObject *a = like->a.arr();
+    double *p;
+    const bool made = host_new_array(h, slot, PyArray_NDIM(a), PyArray_DIMS(a), NPY_DOUBLE, &p);
+    *re = {p, 1};
+    return made;
+}
+
+// A real argument gives a zero array of its shape, the module writing every
+// value; a complex one a Fortran-order copy, its real parts then rewritten.
+inline bool host_new_like(host_call &h, int slot, host_arg a, host_out *re)
+{
+    PyArrayObject *src = a->a.arr();
+    double *p;
+    if (!host_new_array(h, slot, PyArray_NDIM(src), PyArray_DIMS(src),
+                        a->is_complex ? NPY_CDOUBLE : NPY_DOUBLE, &p))
+        return false;
+    if (a->is_complex &&
+        PyArray_CopyInto(host_slot_at(h, slot).arr(), src) < 0) {
+        PyErr_Clear();
+        h.alloc_failed = true;
+        return false;
+    }
+    *re = {p, a->is_complex ? 2 : 1};
+    return true;
+}
+
+struct host_work {
+    host_ref a;
+    long long m = 0, n = 0;
+};
+
+inline bool host_work_new(host_work &w, long long m, long long n)
+{
+    const npy_intp dims[2] = {static_cast<npy_intp>(m), static_cast<npy_intp>(n)};
+    w.a = host_ref(PyArray_ZEROS(2, const_cast<npy_intp *>(dims), NPY_DOUBLE, 1));
+    if (!w.a.o) {
+        PyErr_Clear();
+        return false;
+    }
+    return true;
+}
+inline double *host_work_data(host_work &w) { return static_cast<double *>(PyArray_DATA(w.a.arr())); }
+inline void host_work_free(host_work &w) { w.a = host_ref(); }
+
+struct host_result {
+    host_value value;
+};
+
+// numpy.fft.fft(w, axis=0): a Python error in it ends the call with it.
+inline bool host_fft(host_work &w, host_result &r)
+{
+    host_ref mod(PyImport_ImportModule("numpy.fft"));
+    if (!mod.o)
+        throw host_error{nullptr, ""};
+    host_ref fft(PyObject_GetAttrString(mod.o, "fft"));
+    if (!fft.o)
+        throw host_error{nullptr, ""};
+    host_ref res(PyObject_CallFunction(fft.o, "OOi", w.a.o, Py_None, 0));
+    if (!res.o)
+        throw host_error{nullptr, ""};
+    r.value = host_value();
+    if (!host_load(r.value, res.o))
+        throw host_error{nullptr, ""};
+    return true;
+}
+inline host_arg host_result_value(const host_result &r) { return const_cast<host_value *>(&r.value); }
+inline void host_result_free(host_result &r) { r.value = host_value(); }
+
+[[noreturn]] inline void host_fail(const host_call &h, const char *text)
+{
+    PyObject *type = PyExc_ValueError;
+    if (h.alloc_failed)
+        type = PyExc_MemoryError;
+    else if (!std::strncmp(text, "Cannot open '", 13) || !std::strncmp(text, "Cannot read '", 13))
+        type = PyExc_OSError;
+    throw host_error{type, std::string(h.name) + ": " + text};
+}
+
+inline void host_warn(const host_call &h, const char *id, const char *text)
+{
+    const std::string s = std::string(id) + ": " + h.name + ": " + text;
+    if (PyErr_WarnEx(PyExc_UserWarning, s.c_str(), 1) < 0)
+        throw host_error{nullptr, ""};
+}
+
+inline void host_print(const char *text)
+{
+    PySys_WriteStdout("%.1000s", text);
+}
+
+// Runs one call: call(*args, nout=1). With nout 0 or 1 the first result
+// (None if there is none), with more a tuple of nout results (None for a
+// slot left unfilled).
+inline PyObject *host_run(const char *name, PyObject *args, PyObject *kw, void (*gateway)(host_call &))
+{
+    long nout = 1;
+    if (kw) {
+        PyObject *key, *value;
+        Py_ssize_t pos = 0;
+        while (PyDict_Next(kw, &pos, &key, &value)) {
+            if (PyUnicode_Check(key) && PyUnicode_CompareWithASCIIString(key, "nout") == 0) {
+                nout = PyLong_AsLong(value);
+                if (nout == -1 && PyErr_Occurred())
+                    return nullptr;
+                if (nout < 0 || nout > 64) {
+                    PyErr_SetString(PyExc_ValueError, "nout must lie between 0 and 64");
+                    return nullptr;
+                }
+            } else {
+                PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument %R", name, key);
+                return nullptr;
+            }
+        }
+    }
+    host_call h;
+    h.name = name;
+    h.nin = static_cast<int>(PyTuple_GET_SIZE(args));
+    h.nout = static_cast<int>(nout);
+    h.in.resize(h.nin);
+    for (int i = 0; i < h.nin; ++i)
+        if (!host_load(h.in[i], PyTuple_GET_ITEM(args, i)))
+            return nullptr;
+    h.out.resize(nout < 1 ? 1 : nout);
+    try {
+        gateway(h);
+    } catch (const host_error &e) {
+        if (e.type)
+            PyErr_SetString(e.type, e.text.c_str());
+        return nullptr;
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+        return nullptr;
+    }
+    auto take = [&](int i) {
+        PyObject *o = h.out[i].o ? h.out[i].o : Py_None;
+        Py_INCREF(o);
+        return o;
+    };
+    if (nout <= 1)
+        return take(0);
+    PyObject *t = PyTuple_New(nout);
+    if (!t)
+        return nullptr;
+    for (int i = 0; i < nout; ++i)
+        PyTuple_SET_ITEM(t, i, take(i));
+    return t;
+}
+
+#define HOST_PY_CAT2(a, b) a##b
+#define HOST_PY_CAT(a, b) HOST_PY_CAT2(a, b)
+#define HOST_PY_STR2(a) #a
+#define HOST_PY_STR(a) HOST_PY_STR2(a)
+
+#define HOST_MODULE(name, gateway)                                                       \
+    static PyObject *host_entry(PyObject *, PyObject *args, PyObject *kw)                \
+    {                                                                                    \
+        return host_run(#name, args, kw, gateway);                                       \
+    }                                                                                    \
+    static PyMethodDef host_methods[] = {                                                \
+        {"call", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(host_entry)), \
+         METH_VARARGS | METH_KEYWORDS, "call(*args, nout=1): runs " #name "."},         \
+        {nullptr, nullptr, 0, nullptr}};                                                 \
+    static PyModuleDef host_module = {PyModuleDef_HEAD_INIT, "midikit._" #name,          \
+                                      nullptr, -1, host_methods, nullptr, nullptr,       \
+                                      nullptr, nullptr};                                 \
+    PyMODINIT_FUNC HOST_PY_CAT(PyInit__, name)(void)                                     \
+    {                                                                                    \
+        import_array();                                                                  \
+        return PyModule_Create(&host_module);                                            \
+    }
+
+#endif
