@@ -111,7 +111,9 @@
 % centre in seconds, @var{score} (1 x F) the pick's harmonic sum (0 where a
 % frame has no candidate).  A NaN or Inf sample leaves every frame that
 % holds it unvoiced; the warning @qcode{"midikit:nan_samples"} says how many
-% frames and at what times.
+% frames and at what times.  The signal is analysed in blocks of frames, so
+% that the memory the call needs beyond its results and the signal does
+% not grow with the signal's length (about 30 MB with the defaults).
 %
 % Example: the track as MIDI keys.
 % @example
@@ -130,7 +132,9 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   o = options_of (me, struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 16,
                   "tolerance", 50, "bins", 2, "band", [], "even", 1, "onset", 2,
                   "guard", 0.8, "voicing", 0.02, "centre", 0.2, "decay", 0.35, "channel", []), varargin);
-  x = samples_of (me, x, SR, o.channel, "\"channel\"", "pitch_track (x, SR, ...)");
+  ## The chosen channel or mix as doubles block by block: an integer, single
+  ## or multi-channel X converted whole would take 8 bytes a sample.
+  [x, pick] = samples_of (me, x, SR, o.channel, "\"channel\"", "pitch_track (x, SR, ...)");
   r = o.range;
   if (! (isnumeric (r) && isreal (r) && numel (r) == 2 && isfinite (r(1)) && r(1) > 0 && r(2) > r(1)))
     error ("%s: \"range\" must be [LOW HIGH] in Hz with 0 < LOW < HIGH (it is %s)", me, shown (r));
@@ -161,28 +165,125 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   endif
   W = o.window;
   check_whole (me, "\"window\"", W, 1, Inf, "samples");
+  H = o.hop;
+  check_whole (me, "\"hop\"", H, 1, Inf, "samples");
   top = band(2);
   K = min (floor (W / 2) + 1, ceil ((top + 1000) * W / SR) + 1);
-  [I, S, t] = frames_of (me, x, W, o.hop, SR, K, {"\"window\"", "\"hop\"", "K"},
-                         "they are left unvoiced");
-  ## One bin of tolerance splits many rendered partials into runs too short
-  ## to count, the fundamental's among them.
-  [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W, 0.9 * band(1), band(1), top, top + 1000);
-  clear I S;
+  check_whole (me, "K", K, 0, W, "bins");
+  N = rows (x);
+  if (N < W)
+    error ("%s: X has %d samples, fewer than one window (%d)", me, N, W);
+  endif
+  F = floor ((N - W) / H) + 1;
+  t = ((0:F - 1) * H + W / 2) / SR;
+  ## The signal in blocks of frames, so that memory does not grow with its
+  ## length. Block samples start at a multiple of the hop and overlap by
+  ## W - H; blocks of a whole number of instfreq_kernel's fft groups give
+  ## the very frames of one whole call (as in audio_chromagram).
+  group = max (1, floor (2^23 / (48 * W)));
+  per = group * max (1, floor (2^24 / (24 * K * group)));   # I and S of a block: 16 MB
+  f0 = NaN (1, F);
+  score = zeros (1, F);
+  energy = zeros (1, F);
+  quiet = false (1, F);
+  hit = false (F, 1);
+  span = 2 ^ (o.tolerance / 1200);
+  d = max (1, round (W / H));
+  L = max (1, round (W / 8));
+  ## What the rules read across a block's start: the previous frame's
+  ## pitch, the last D frames' G (for the rise over one window earlier;
+  ## the energies are kept whole) and the running sum of squares.
+  prev = NaN;
+  tail = [];
+  ebase = 0;
+  for f1 = 1:per:F
+    f2 = min (f1 + per - 1, F);
+    s0 = (f1 - 1) * H;
+    k0 = max (s0 - 1, 0);               # the centre rule may read one sample back
+    last = min (N, max ((f2 - 1) * H + W, f2 * H));   # the next block's k0 too
+    xe = pick (k0 + 1:last);
+    xb = xe(s0 - k0 + 1:(f2 - 1) * H + W - k0);
+    [I, S] = instfreq_kernel (xb, W, W, H, SR, K);
+    if (! all (isfinite (S(1,:))))
+      ## Frame f covers samples (f - 1) * H + 1 to (f - 1) * H + W.
+      bad = find (! isfinite (xb)) + s0;
+      first = max (ceil ((bad - W) / H) + 1, f1);
+      lastf = min (floor ((bad - 1) / H) + 1, f2);
+      for k = find (first <= lastf)'
+        hit(first(k):lastf(k)) = true;
+      endfor
+    endif
+    clear xb;
+    ## One bin of tolerance splits many rendered partials into runs too short
+    ## to count, the fundamental's among them.
+    [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W, 0.9 * band(1), band(1), top, top + 1000);
+    clear I S;
+    energy(f1:f2) = full (sum (G, 1));
+    if (isempty (tail))
+      tail = sparse (rows (G), d);
+    endif
+    [f0(f1:f2), score(f1:f2), prev] = picks (P, G, tail, prev, f1, energy, d, span, lo, hi, o);
+    tail = [tail, G];
+    tail = tail(:,end - d + 1:end);
+    clear P G;
+    if (o.centre > 0)
+      v = xe;
+      v(! isfinite (v)) = 0;             # those frames are unvoiced already
+      e = cumsum ([ebase; v .^ 2]);      # e(k - k0 + 1): the squares of samples 1 to k
+      clear v;
+      c = (f1 - 1:f2 - 1) * H + floor (W / 2);
+      whole = (e(c + W - floor (W / 2) + 1 - k0) - e(c - floor (W / 2) + 1 - k0)) / W;
+      near = (e(min (c + L, N) + 1 - k0) - e(max (c - L, 0) + 1 - k0)) / (2 * L);
+      quiet(f1:f2) = near < o.centre * whole;
+      if (f2 < F)
+        ebase = e(f2 * H - 1 + 1 - k0);
+      endif
+      clear e;
+    endif
+    clear xe;
+  endfor
+  nan_frames_warning (me, hit, t, "they are left unvoiced");
+  f0(score < o.voicing * max ([score 0]) | score == 0) = NaN;
+  if (o.decay > 0 && F > 0)
+    ## A release dies far faster than a note sustains: a frame far below
+    ## the loudest of the last half second is a note's tail.
+    back = max (1, round (0.5 * SR / H));
+    ## The running maximum by doubling spans: movmax would build a matrix of
+    ## BACK + 1 rows and one column per frame (36 MB for twenty minutes).
+    recent = score;                    # the maximum of the last GOT frames
+    got = 1;
+    while (2 * got <= back + 1)
+      recent(got+1:end) = max (recent(got+1:end), recent(1:end-got));
+      got *= 2;
+    endwhile
+    if (got < back + 1)
+      k = back + 1 - got;
+      recent(k+1:end) = max (recent(k+1:end), recent(1:end-k));
+    endif
+    f0(score < o.decay * recent) = NaN;
+  endif
+  if (o.centre > 0 && F > 0)
+    ## A window still holding the end of a note, or already the start of
+    ## the next, while its centre lies in a rest: the samples around the
+    ## centre are far quieter than the window's mean.
+    f0(quiet) = NaN;
+  endif
+endfunction
 
+## The picks and sums of the frames J0 to J0 + columns (P) - 1 from their
+## candidates P, G; TAIL is G of the D frames before J0 (0 before the
+## first), PREV the pitch of the frame before J0.
+function [f0, score, prev] = picks (P, G, tail, prev, j0, energy, d, span, lo, hi, o)
   F = columns (P);
   f0 = NaN (1, F);
   score = zeros (1, F);
-  span = 2 ^ (o.tolerance / 1200);
-  energy = full (sum (G, 1));
-  d = max (1, round (W / o.hop));
   ## What each candidate gained over the frame one window earlier (the
   ## nearest bins there: partials drift); a new note is what rose.
-  before = [zeros(rows (G), d), G(:,1:end-d)];
+  before = [tail, G(:,1:max (F - d, 0))];
+  before = before(:,1:F);
   before = max (before, max ([before(2:end,:); zeros(1, F)], [zeros(1, F); before(1:end-1,:)]));
   rise = max (G - before, 0);
   clear before;
-  prev = NaN;
   ## Every frame's candidates at once: frame j's are at first(j):first(j+1)-1.
   ## Partials below a hundredth of the frame's strongest change no sum
   ## much and cost time.
@@ -193,8 +294,7 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   allr = rise(at);
   clear rise;
   first = cumsum ([1, full(sum (live, 1))]);
-  clear live;
-  clear P G;
+  clear live P G;
   for j = 1:F
     if (first(j+1) == first(j))
       prev = NaN;
@@ -226,7 +326,8 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     m = possible(m);
     ## A new note (the frame's magnitude ONSET times that of the frame one
     ## window earlier) may leap an octave.
-    onset = j > d && energy(j) > o.onset * energy(j-d);
+    J = j0 + j - 1;                      # the frame's index in the whole signal
+    onset = J > d && energy(J) > o.onset * energy(J-d);
     if (onset)
       ## Over a note still ringing, the new one is what rose: when that
       ## is the octave above the pick, it is the pick.
@@ -252,28 +353,6 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     score(j) = sums(m);
     prev = c(m);
   endfor
-  f0(score < o.voicing * max ([score 0]) | score == 0) = NaN;
-  if (o.decay > 0 && F > 0)
-    ## A release dies far faster than a note sustains: a frame far below
-    ## the loudest of the last half second is a note's tail.
-    back = max (1, round (0.5 * SR / o.hop));
-    recent = movmax (score, [back 0]);
-    f0(score < o.decay * recent) = NaN;
-  endif
-  if (o.centre > 0 && F > 0)
-    ## A window still holding the end of a note, or already the start of
-    ## the next, while its centre lies in a rest: the samples around the
-    ## centre are far quieter than the window's mean.
-    v = double (x(:));
-    v(! isfinite (v)) = 0;               # those frames are unvoiced already
-    e = [0; cumsum(v .^ 2)];
-    clear v;
-    L = max (1, round (W / 8));
-    c = (0:F - 1) * o.hop + floor (W / 2);
-    whole = (e(c + W - floor (W / 2) + 1) - e(c - floor (W / 2) + 1)) / W;
-    near = (e(min (c + L, rows (e) - 1) + 1) - e(max (c - L, 0) + 1)) / (2 * L);
-    f0(near' < o.centre * whole') = NaN;
-  endif
 endfunction
 
 ## Option NAME of CALLER, WHAT it is: a number from LO to HI (LO itself
@@ -320,6 +399,10 @@ endfunction
 %! assert (median (f0(t > 0.1 & t < 0.4)), 330, 2);
 %! assert (median (f0(t > 1.1 & t < 1.4)), 440, 2);
 %! assert (all (isnan (pitch_track (zeros (SR, 1), SR))));
+%! ## Fewer frames than one window or half a second holds.
+%! [f0, t] = pitch_track (tone (330, [1 0.5 0.3], SR, 3000), SR);
+%! assert (numel (f0), 4);
+%! assert (f0, 330 * ones (1, 4), 2);
 
 %!test
 %! ## The octave-jump guard: a frame or two where the fundamental fades
