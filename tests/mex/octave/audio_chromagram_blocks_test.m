@@ -58,11 +58,6 @@
 %!  endif
 %!endfunction
 
-%!function kb = status_kb (field)
-%!  txt = fileread ("/proc/self/status");
-%!  kb = sscanf (regexp (txt, [field ":\\s*\\d+"], "match", "once")(numel (field) + 2:end), "%d");
-%!endfunction
-
 %!shared cur
 %! cur = ! strcmp (getenv ("CHROMA_REVISION"), "earlier");
 
@@ -76,14 +71,9 @@
 %! SR = 22050;
 %! x = chords (20 * 60, SR, 0.3);
 %! audio_chromagram (x(1:SR), SR);     # code and FFTW plans loaded
-%! fid = fopen ("/proc/self/clear_refs", "w");
-%! if (fid >= 0)
-%!   fputs (fid, "5");
-%!   fclose (fid);
-%! endif
-%! before = status_kb ("VmRSS");
+%! before = peak_memory ("start");
 %! [C, offset, t, confidence] = audio_chromagram (x, SR);
-%! peak = (status_kb ("VmHWM") - before) * 1024;
+%! peak = peak_memory ("since", before);
 %! results = 8 * (numel (C) + numel (t) + 2);
 %! assert (peak - results < 96 * 2^20, sprintf ("peak %.0f MB beyond the results", (peak - results) / 2^20));
 %! F = floor ((numel (x) - 2048) / 256) + 1;

@@ -139,11 +139,6 @@
 %!  endif
 %!endfunction
 
-%!function kb = status_kb (field)
-%!  txt = fileread ("/proc/self/status");
-%!  kb = sscanf (regexp (txt, [field ":\\s*\\d+"], "match", "once")(numel (field) + 2:end), "%d");
-%!endfunction
-
 ## Twenty minutes at 22050 Hz: the whole spectrogram would take 900 MB
 ## (24 bytes per frame and each of its 373 bins), the call must stay within
 ## 64 MB beyond its results. Run first, while the process's peak is still
@@ -152,14 +147,9 @@
 %! SR = 22050;
 %! x = melody (20 * 60, SR);
 %! pitch_track (x(1:SR), SR);          # code and FFTW plans loaded
-%! fid = fopen ("/proc/self/clear_refs", "w");
-%! if (fid >= 0)
-%!   fputs (fid, "5");
-%!   fclose (fid);
-%! endif
-%! before = status_kb ("VmRSS");
+%! before = peak_memory ("start");
 %! [f0, t, score] = pitch_track (x, SR);
-%! peak = (status_kb ("VmHWM") - before) * 1024;
+%! peak = peak_memory ("since", before);
 %! results = 8 * (numel (f0) + numel (t) + numel (score));
 %! assert (peak - results < 64 * 2^20, sprintf ("peak %.0f MB beyond the results", (peak - results) / 2^20));
 %! F = floor ((numel (x) - 2048) / 256) + 1;
