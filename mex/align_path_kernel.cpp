@@ -263,6 +263,8 @@ const char *cheapest_path(host_call &h, const problem &pb, long long cells, char
     double cost = inf;
     std::vector<int> pi, pj;
     try {
+        // Only the call's own memory from here to the path: other threads may run.
+        host_compute_scope computing(h);
         work wk;
         wk.lo.resize(N);
         wk.hi.resize(N);

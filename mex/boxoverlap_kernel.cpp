@@ -131,10 +131,18 @@ void gateway(host_call &h)
     host_advise_huge_pages(area, na * nb);
     // The trace switch is read once per overlapping pair; it cannot change
     // within the call, so its first element is read here.
-    overlaps(area.p, norm.p, na, nb, edge_list(h, IN_LEFT_A), edge_list(h, IN_RIGHT_A),
-             edge_list(h, IN_UPPER_A), edge_list(h, IN_LOWER_A), edge_list(h, IN_LEFT_B),
-             edge_list(h, IN_RIGHT_B), edge_list(h, IN_UPPER_B), edge_list(h, IN_LOWER_B),
-             host_real(host_in(h, IN_TRACE)).p[0]);
+    const double trace = host_real(host_in(h, IN_TRACE)).p[0];
+    const edges la = edge_list(h, IN_LEFT_A), ra = edge_list(h, IN_RIGHT_A);
+    const edges ua = edge_list(h, IN_UPPER_A), da = edge_list(h, IN_LOWER_A);
+    const edges lb = edge_list(h, IN_LEFT_B), rb = edge_list(h, IN_RIGHT_B);
+    const edges ub = edge_list(h, IN_UPPER_B), db = edge_list(h, IN_LOWER_B);
+    // A trace prints through the host: only a silent call runs without it.
+    if (trace == 0) {
+        host_compute_scope computing(h);
+        overlaps(area.p, norm.p, na, nb, la, ra, ua, da, lb, rb, ub, db, trace);
+    } else {
+        overlaps(area.p, norm.p, na, nb, la, ra, ua, da, lb, rb, ub, db, trace);
+    }
 }
 
 } // namespace

@@ -457,13 +457,15 @@ void gateway(host_call &h)
     if (nout > OUT_OFFSET && !host_new_real(h, OUT_OFFSET, 1, 1, &used))
         host_fail(h, ErrAlloc);
     const long long n = static_cast<long long>(M) * N;
+    const host_view iv = host_real(Ia), sv = host_real(Sa);
+    host_compute_scope computing(h);
     std::unique_ptr<double[]> kept; // without the memory, the positions are worked out twice
     if (!offset_given && n <= keep_most(B))
         kept.reset(new (std::nothrow) double[n > 0 ? n : 1]);
-    const double off = offset_given ? offset : estimate(host_real(Ia), n, B, kept.get());
+    const double off = offset_given ? offset : estimate(iv, n, B, kept.get());
     if (used.p)
         *used.p = off;
-    fold(C.p, host_real(Ia), host_real(Sa), M, N, B, off, kept.get());
+    fold(C.p, iv, sv, M, N, B, off, kept.get());
 }
 
 } // namespace

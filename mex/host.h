@@ -55,6 +55,14 @@
 //     ends the call as host_fail does, so it is called only where host_fail
 //     could be, with nothing that owns memory alive.
 //   host_print(text): text to the host's output (host_printf formats it).
+//   host_compute_begin(h), host_compute_end(h): around a module's pure
+//     computation, in which it calls no host_* operation except host_real and
+//     host_imag of arguments and writes into result views already made. The
+//     Python host lets other threads run meanwhile (it releases the GIL), so
+//     the computation may touch no state shared across calls; the MEX and
+//     Octave hosts do nothing. A host_fail, or the module's return, inside
+//     the pair ends it first. host_compute_scope makes the pair of a block,
+//     ended on any exit from it.
 // A module checks counts, classes and sizes before it reads an argument's
 // data, and fills only result slots the caller provides.
 #ifndef HOST_H
@@ -175,6 +183,19 @@ inline bool host_same_size(host_arg a, host_arg b)
 {
     return host_rows(a) == host_rows(b) && host_cols(a) == host_cols(b);
 }
+
+// host_compute_begin for the life of the scope: the block's computation
+// runs without the host, and an exception leaving it ends the pair too.
+class host_compute_scope {
+public:
+    explicit host_compute_scope(const host_call &h) : h_(h) { host_compute_begin(h_); }
+    ~host_compute_scope() { host_compute_end(h_); }
+    host_compute_scope(const host_compute_scope &) = delete;
+    host_compute_scope &operator=(const host_compute_scope &) = delete;
+
+private:
+    const host_call &h_;
+};
 
 
 #endif

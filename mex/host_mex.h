@@ -170,6 +170,10 @@ inline void host_print(const char *text)
     mexPrintf("%s", text);
 }
 
+// MEX calls run one at a time: nothing to release.
+inline void host_compute_begin(const host_call &) {}
+inline void host_compute_end(const host_call &) {}
+
 #define HOST_MODULE(name, gateway)                                                     \
     void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])       \
     {                                                                                  \

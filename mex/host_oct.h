@@ -313,6 +313,10 @@ inline void host_print(const char *text)
     octave_stdout << text;
 }
 
+// Octave runs one call at a time: nothing to release.
+inline void host_compute_begin(const host_call &) {}
+inline void host_compute_end(const host_call &) {}
+
 // Runs one call: the arguments as host_values, the gateway, then the results
 // handed to Octave in their slots (an unfilled slot stays undefined, as a
 // MEX result slot left empty does).

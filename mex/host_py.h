@@ -8,16 +8,25 @@
 //   vector); any other layout is copied once into Fortran order. Integers,
 //   booleans and float32 become float64, complex64 complex128; other dtypes
 //   are refused with TypeError. A str is a character row. A 0-d array is
-//   1 x 1, a 1-d array of n values n x 1.
+//   1 x 1, a 1-d array of n values n x 1. A scipy.sparse matrix or array
+//   (when SciPy is loaded) is sparse: its csc form (.tocsc()) is read
+//   through its stored values, converted as above.
 // - Results are zero-filled Fortran-order float64 (or complex128) arrays;
-//   host_new_like and host_new_real_shaped keep the argument's own shape.
+//   host_new_like and host_new_real_shaped keep the argument's own shape;
+//   host_new_like of a sparse argument makes a sparse result of the same
+//   class with its own copy of the argument's sparsity pattern.
 // - "fft" is numpy.fft.fft along the first axis of the work matrix.
 // - host_fail throws, the exception is caught where the call began (as
 //   Octave's error does) and raised as ValueError; MemoryError when the
 //   call's last allocation failed, OSError for a file that cannot be opened
-//   or read. host_warn is warnings.warn of "id: NAME: text"; when warnings
-//   are errors it ends the call with that Python exception.
-// - The GIL is held throughout: a module prints, warns and calls fft.
+//   or read or is not a regular file. host_warn is warnings.warn of
+//   "id: NAME: text"; when warnings are errors it ends the call with that
+//   Python exception.
+// - The GIL is held, except between host_compute_begin and
+//   host_compute_end, where other Python threads run. Every operation that
+//   touches Python takes the GIL back first (host_py_hold), so a host_fail
+//   or a return inside the pair is safe; the arguments and results are
+//   referenced by the call throughout, so their data stays where it is.
 #ifndef HOST_PY_H
 #define HOST_PY_H
 
@@ -26,35 +35,67 @@
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
 #include <numpy/arrayobject.h>
 
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
-// Owns one reference.
+// The thread state saved by host_compute_begin on this thread while the
+// GIL is released, else null.
+inline thread_local PyThreadState *host_py_released = nullptr;
+
+// Takes the GIL back if this thread released it.
+inline void host_py_hold()
+{
+    if (host_py_released) {
+        PyThreadState *t = host_py_released;
+        host_py_released = nullptr;
+        PyEval_RestoreThread(t);
+    }
+}
+
+// Owns one reference. Dropped or replaced with the GIL held, even when an
+// exception unwinds through a computation that released it.
 struct host_ref {
     PyObject *o = nullptr;
     host_ref() = default;
     explicit host_ref(PyObject *p) : o(p) {}
-    host_ref(const host_ref &r) : o(r.o) { Py_XINCREF(o); }
+    host_ref(const host_ref &r) : o(r.o)
+    {
+        if (o) {
+            host_py_hold();
+            Py_INCREF(o);
+        }
+    }
     host_ref &operator=(const host_ref &r)
     {
+        if (o || r.o)
+            host_py_hold();
         Py_XINCREF(r.o);
         Py_XDECREF(o);
         o = r.o;
         return *this;
     }
-    ~host_ref() { Py_XDECREF(o); }
+    ~host_ref()
+    {
+        if (o) {
+            host_py_hold();
+            Py_DECREF(o);
+        }
+    }
     PyArrayObject *arr() const { return reinterpret_cast<PyArrayObject *>(o); }
 };
 
 // One argument or one "fft" result: a float64 or complex128 array (or a
 // string), with the views of its data.
 struct host_value {
-    host_ref a;
-    bool is_double = false, is_complex = false, is_char = false;
+    host_ref a;      // the array of the data: a sparse matrix's stored values
+    host_ref sparse; // the csc form of a sparse argument
+    bool is_double = false, is_complex = false, is_char = false, is_sparse = false;
     std::string text;
-    long long rows = 0, cols = 0;
+    long long rows = 0, cols = 0, stored = 0;
     int ndims = 2;
     host_view re = {nullptr, 1}, im = {nullptr, 1};
 };
@@ -80,13 +121,13 @@ inline int host_nout(const host_call &h) { return h.nout; }
 inline host_arg host_in(const host_call &h, int i) { return const_cast<host_value *>(&h.in[i]); }
 
 inline bool host_is_double(host_arg a) { return a->is_double; }
-inline bool host_is_sparse(host_arg) { return false; }
+inline bool host_is_sparse(host_arg a) { return a->is_sparse; }
 inline long long host_rows(host_arg a) { return a->rows; }
 inline long long host_cols(host_arg a) { return a->cols; }
 inline int host_ndims(host_arg a) { return a->ndims; }
 inline host_view host_real(host_arg a) { return a->re; }
 inline host_view host_imag(host_arg a) { return a->im; }
-inline long long host_stored(host_arg a) { return a->rows * a->cols; }
+inline long long host_stored(host_arg a) { return a->is_sparse ? a->stored : a->rows * a->cols; }
 inline bool host_is_char(host_arg a) { return a->is_char; }
 inline bool host_string(host_arg a, char *buf, long long size)
 {
@@ -107,28 +148,134 @@ inline double host_scalar(host_arg a)
 }
 
 // The one step, in doubles, that reaches every element in column-major
-// order, or 0 when the layout has none.
+// order, or 0 when the layout has none (a broadcast axis of stride 0 has
+// none either: its elements share one place).
 inline long long host_column_major_step(PyArrayObject *a, int per_element)
 {
     const int nd = PyArray_NDIM(a);
     const npy_intp *dim = PyArray_DIMS(a), *st = PyArray_STRIDES(a);
     const npy_intp item = PyArray_ITEMSIZE(a);
     long long step = 0, next = 0;
+    bool first = true;
     for (int k = 0; k < nd; ++k) {
         if (dim[k] == 1)
             continue;
-        if (step == 0) {
-            if (st[k] % item != 0)
+        if (dim[k] == 0)
+            return per_element;
+        if (first) {
+            if (st[k] == 0 || st[k] % item != 0)
                 return 0;
             step = st[k] / item;
+            first = false;
         } else if (st[k] != next) {
             return 0;
         }
         next = st[k] * dim[k];
     }
-    if (step == 0)
+    if (first)
         step = 1;
     return step * per_element;
+}
+
+// obj as an array the modules read: float64 or complex128, aligned, in the
+// machine's byte order, with one column-major step (a copy when it has
+// none); null with a Python exception set when its dtype is refused.
+inline host_ref host_double_array(PyObject *obj)
+{
+    host_ref a(PyArray_FROM_O(obj));
+    if (!a.o)
+        return a;
+    const int type = PyArray_TYPE(a.arr());
+    int want;
+    if (type == NPY_DOUBLE || type == NPY_CDOUBLE)
+        want = type;
+    else if (type == NPY_CFLOAT)
+        want = NPY_CDOUBLE;
+    else if (PyTypeNum_ISINTEGER(type) || PyTypeNum_ISBOOL(type) || type == NPY_FLOAT)
+        want = NPY_DOUBLE;
+    else {
+        PyErr_Format(PyExc_TypeError, "expected a float64 array (or integer, bool or float32), not dtype %s",
+                     PyArray_DESCR(a.arr())->typeobj->tp_name);
+        return host_ref();
+    }
+    const int per = want == NPY_CDOUBLE ? 2 : 1;
+    if (type != want || !PyArray_ISALIGNED(a.arr()) || !PyArray_ISNOTSWAPPED(a.arr()) ||
+        host_column_major_step(a.arr(), per) == 0)
+        a = host_ref(PyArray_FromAny(a.o, PyArray_DescrFromType(want), 0, 0,
+                                     NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST,
+                                     nullptr));
+    return a;
+}
+
+// The views of an array made by host_double_array.
+inline void host_set_views(host_value &v, const host_ref &a)
+{
+    PyArrayObject *p = a.arr();
+    v.is_double = true;
+    v.is_complex = PyArray_TYPE(p) == NPY_CDOUBLE;
+    const long long step = host_column_major_step(p, v.is_complex ? 2 : 1);
+    const double *d = static_cast<const double *>(PyArray_DATA(p));
+    v.re = {d, step};
+    v.im = {v.is_complex ? d + 1 : nullptr, step};
+    v.a = a;
+}
+
+// 1 when obj is a scipy.sparse matrix or array, 0 when not (SciPy not
+// loaded: then no such object exists), -1 with a Python exception set.
+inline int host_is_scipy_sparse(PyObject *obj)
+{
+    host_ref name(PyUnicode_FromString("scipy.sparse"));
+    if (!name.o)
+        return -1;
+    // Not loaded, or blocked (None in sys.modules): no sparse object exists.
+    host_ref mod(PyImport_GetModule(name.o));
+    if (!mod.o || mod.o == Py_None)
+        return PyErr_Occurred() ? -1 : 0;
+    host_ref test(PyObject_GetAttrString(mod.o, "issparse"));
+    if (!test.o)
+        return -1;
+    host_ref r(PyObject_CallFunctionObjArgs(test.o, obj, nullptr));
+    return r.o ? PyObject_IsTrue(r.o) : -1;
+}
+
+// A two-dimensional size from a shape tuple; false with an exception set.
+inline bool host_shape2(PyObject *shape, long long *m, long long *n)
+{
+    if (!PyTuple_Check(shape) || PyTuple_GET_SIZE(shape) != 2) {
+        PyErr_SetString(PyExc_TypeError, "expected a two-dimensional scipy.sparse csc_matrix");
+        return false;
+    }
+    *m = PyLong_AsLongLong(PyTuple_GET_ITEM(shape, 0));
+    *n = PyLong_AsLongLong(PyTuple_GET_ITEM(shape, 1));
+    return !PyErr_Occurred();
+}
+
+// A sparse argument: its csc form (other formats converted by .tocsc()) and
+// its stored values.
+inline bool host_load_sparse(host_value &v, PyObject *obj)
+{
+    host_ref csc(PyObject_CallMethod(obj, "tocsc", nullptr));
+    if (!csc.o)
+        return false;
+    host_ref shape(PyObject_GetAttrString(csc.o, "shape"));
+    host_ref nnz(shape.o ? PyObject_GetAttrString(csc.o, "nnz") : nullptr);
+    host_ref data(nnz.o ? PyObject_GetAttrString(csc.o, "data") : nullptr);
+    if (!data.o || !host_shape2(shape.o, &v.rows, &v.cols))
+        return false;
+    v.stored = PyLong_AsLongLong(nnz.o);
+    if (v.stored == -1 && PyErr_Occurred())
+        return false;
+    host_ref a = host_double_array(data.o);
+    if (!a.o)
+        return false;
+    if (PyArray_NDIM(a.arr()) != 1 || PyArray_DIMS(a.arr())[0] < v.stored) {
+        PyErr_SetString(PyExc_ValueError, "a csc_matrix whose data holds fewer values than nnz");
+        return false;
+    }
+    host_set_views(v, a);
+    v.is_sparse = true;
+    v.sparse = csc;
+    return true;
 }
 
 // Fills v from obj; false with a Python exception set when it is refused.
@@ -145,36 +292,14 @@ inline bool host_load(host_value &v, PyObject *obj)
         v.cols = static_cast<long long>(n);
         return true;
     }
-    if (PyObject_HasAttrString(obj, "tocsc") && PyObject_HasAttrString(obj, "nnz")) {
-        PyErr_SetString(PyExc_TypeError,
-                        "sparse matrices are not accepted yet: expected a dense float64 array");
+    const int sparse = PyArray_Check(obj) ? 0 : host_is_scipy_sparse(obj);
+    if (sparse < 0)
         return false;
-    }
-    host_ref a(PyArray_FROM_O(obj));
+    if (sparse)
+        return host_load_sparse(v, obj);
+    host_ref a = host_double_array(obj);
     if (!a.o)
         return false;
-    const int type = PyArray_TYPE(a.arr());
-    int want;
-    if (type == NPY_DOUBLE || type == NPY_CDOUBLE)
-        want = type;
-    else if (type == NPY_CFLOAT)
-        want = NPY_CDOUBLE;
-    else if (PyTypeNum_ISINTEGER(type) || PyTypeNum_ISBOOL(type) || type == NPY_FLOAT)
-        want = NPY_DOUBLE;
-    else {
-        PyErr_Format(PyExc_TypeError, "expected a float64 array (or integer, bool or float32), not dtype %s",
-                     PyArray_DESCR(a.arr())->typeobj->tp_name);
-        return false;
-    }
-    const int per = want == NPY_CDOUBLE ? 2 : 1;
-    if (type != want || !PyArray_ISALIGNED(a.arr()) || !PyArray_ISNOTSWAPPED(a.arr()) ||
-        host_column_major_step(a.arr(), per) == 0) {
-        a = host_ref(PyArray_FromAny(a.o, PyArray_DescrFromType(want), 0, 0,
-                                     NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST,
-                                     nullptr));
-        if (!a.o)
-            return false;
-    }
     PyArrayObject *p = a.arr();
     const int nd = PyArray_NDIM(p);
     const npy_intp *dim = PyArray_DIMS(p);
@@ -183,13 +308,7 @@ inline bool host_load(host_value &v, PyObject *obj)
     for (int k = 1; k < nd; ++k)
         v.cols *= dim[k];
     v.ndims = nd > 2 ? nd : 2;
-    v.is_double = true;
-    v.is_complex = want == NPY_CDOUBLE;
-    const long long step = host_column_major_step(p, per);
-    const double *d = static_cast<const double *>(PyArray_DATA(p));
-    v.re = {d, step};
-    v.im = {v.is_complex ? d + 1 : nullptr, step};
-    v.a = a;
+    host_set_views(v, a);
     return true;
 }
 
@@ -205,6 +324,7 @@ inline host_ref &host_slot_at(host_call &h, int slot)
 inline bool host_new_array(host_call &h, int slot, int nd, const npy_intp *dims, int type,
                            double **data)
 {
+    host_py_hold();
     *data = nullptr;
     PyObject *o = PyArray_ZEROS(nd, const_cast<npy_intp *>(dims), type, 1);
     if (!o) {
@@ -246,10 +366,51 @@ inline bool host_new_real_shaped(host_call &h, int slot, host_arg like, host_out
     return made;
 }
 
+// A sparse result like a sparse argument: of its class, with copies of its
+// indices and column starts, and new stored values (a copy of a complex
+// argument's, whose real parts the module then rewrites).
+inline bool host_new_like_sparse(host_call &h, int slot, host_arg a, host_out *re)
+{
+    PyArrayObject *src = a->a.arr();
+    host_ref data(a->is_complex ? PyArray_NewCopy(src, NPY_CORDER)
+                                : PyArray_ZEROS(1, PyArray_DIMS(src), NPY_DOUBLE, 0));
+    host_ref indices(data.o ? PyObject_GetAttrString(a->sparse.o, "indices") : nullptr);
+    host_ref indptr(indices.o ? PyObject_GetAttrString(a->sparse.o, "indptr") : nullptr);
+    host_ref ci(indptr.o ? PyArray_NewCopy(indices.arr(), NPY_CORDER) : nullptr);
+    host_ref cp(ci.o ? PyArray_NewCopy(indptr.arr(), NPY_CORDER) : nullptr);
+    host_ref made;
+    if (cp.o)
+        made = host_ref(PyObject_CallFunction(reinterpret_cast<PyObject *>(Py_TYPE(a->sparse.o)),
+                                              "(OOO)(LL)", data.o, ci.o, cp.o, a->rows, a->cols));
+    // The class may have taken its own copy of the values: they are
+    // written where the result holds them.
+    host_ref held(made.o ? PyObject_GetAttrString(made.o, "data") : nullptr);
+    if (!held.o) {
+        if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
+            PyErr_Clear();
+            h.alloc_failed = true;
+            return false;
+        }
+        throw host_error{nullptr, ""};
+    }
+    const int type = a->is_complex ? NPY_CDOUBLE : NPY_DOUBLE;
+    if (!PyArray_Check(held.o) || PyArray_TYPE(held.arr()) != type || PyArray_NDIM(held.arr()) != 1 ||
+        PyArray_DIMS(held.arr())[0] < a->stored || !PyArray_ISCARRAY(held.arr())) {
+        PyErr_SetString(PyExc_TypeError, "the csc_matrix made for the result holds no writable data");
+        throw host_error{nullptr, ""};
+    }
+    host_slot_at(h, slot) = made;
+    *re = {static_cast<double *>(PyArray_DATA(held.arr())), a->is_complex ? 2 : 1};
+    return true;
+}
+
 // A real argument gives a zero array of its shape, the module writing every
 // value; a complex one a Fortran-order copy, its real parts then rewritten.
 inline bool host_new_like(host_call &h, int slot, host_arg a, host_out *re)
 {
+    host_py_hold();
+    if (a->is_sparse)
+        return host_new_like_sparse(h, slot, a, re);
     PyArrayObject *src = a->a.arr();
     double *p;
     if (!host_new_array(h, slot, PyArray_NDIM(src), PyArray_DIMS(src),
@@ -272,6 +433,7 @@ struct host_work {
 
 inline bool host_work_new(host_work &w, long long m, long long n)
 {
+    host_py_hold();
     const npy_intp dims[2] = {static_cast<npy_intp>(m), static_cast<npy_intp>(n)};
     w.a = host_ref(PyArray_ZEROS(2, const_cast<npy_intp *>(dims), NPY_DOUBLE, 1));
     if (!w.a.o) {
@@ -290,6 +452,7 @@ struct host_result {
 // numpy.fft.fft(w, axis=0): a Python error in it ends the call with it.
 inline bool host_fft(host_work &w, host_result &r)
 {
+    host_py_hold();
     host_ref mod(PyImport_ImportModule("numpy.fft"));
     if (!mod.o)
         throw host_error{nullptr, ""};
@@ -307,18 +470,30 @@ inline bool host_fft(host_work &w, host_result &r)
 inline host_arg host_result_value(const host_result &r) { return const_cast<host_value *>(&r.value); }
 inline void host_result_free(host_result &r) { r.value = host_value(); }
 
+// A file refused for its kind: "NAME: Is a directory" (in the system's
+// words) or "NAME: not a regular file (...)".
+inline bool host_is_file_refusal(const char *text)
+{
+    const std::string t(text), folder = std::string(": ") + std::strerror(EISDIR);
+    return (t.size() > folder.size() && t.compare(t.size() - folder.size(), folder.size(), folder) == 0) ||
+           t.find(": not a regular file") != std::string::npos;
+}
+
 [[noreturn]] inline void host_fail(const host_call &h, const char *text)
 {
+    host_py_hold();
     PyObject *type = PyExc_ValueError;
     if (h.alloc_failed)
         type = PyExc_MemoryError;
-    else if (!std::strncmp(text, "Cannot open '", 13) || !std::strncmp(text, "Cannot read '", 13))
+    else if (!std::strncmp(text, "Cannot open '", 13) || !std::strncmp(text, "Cannot read '", 13) ||
+             host_is_file_refusal(text))
         type = PyExc_OSError;
     throw host_error{type, std::string(h.name) + ": " + text};
 }
 
 inline void host_warn(const host_call &h, const char *id, const char *text)
 {
+    host_py_hold();
     const std::string s = std::string(id) + ": " + h.name + ": " + text;
     if (PyErr_WarnEx(PyExc_UserWarning, s.c_str(), 1) < 0)
         throw host_error{nullptr, ""};
@@ -326,8 +501,18 @@ inline void host_warn(const host_call &h, const char *id, const char *text)
 
 inline void host_print(const char *text)
 {
+    host_py_hold();
     PySys_WriteStdout("%.1000s", text);
 }
+
+// Other Python threads run from here to host_compute_end; a second begin
+// before the end changes nothing.
+inline void host_compute_begin(const host_call &)
+{
+    if (!host_py_released)
+        host_py_released = PyEval_SaveThread();
+}
+inline void host_compute_end(const host_call &) { host_py_hold(); }
 
 // Runs one call: call(*args, nout=1). With nout 0 or 1 the first result
 // (None if there is none), with more a tuple of nout results (None for a
@@ -364,12 +549,19 @@ inline PyObject *host_run(const char *name, PyObject *args, PyObject *kw, void (
     h.out.resize(nout < 1 ? 1 : nout);
     try {
         gateway(h);
+        host_py_hold(); // a module that returned inside host_compute_begin's pair
     } catch (const host_error &e) {
+        host_py_hold();
         if (e.type)
             PyErr_SetString(e.type, e.text.c_str());
         return nullptr;
     } catch (const std::bad_alloc &) {
+        host_py_hold();
         PyErr_NoMemory();
+        return nullptr;
+    } catch (const std::exception &e) {
+        host_py_hold();
+        PyErr_Format(PyExc_RuntimeError, "%s: %s", name, e.what());
         return nullptr;
     }
     auto take = [&](int i) {

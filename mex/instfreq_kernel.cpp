@@ -88,7 +88,9 @@ bool usable_transform(host_arg t, int Nf, long long n)
 }
 
 // The work of ifgram; its tables are std::vectors, released on every exit.
-const char *ifgram_frames(host_view x, int Nf, int W, int H, double SR, int K, int F,
+// Only the transforms need the host: the frames are filled and the results
+// written without it (host_compute_scope), so other threads may run.
+const char *ifgram_frames(const host_call &h, host_view x, int Nf, int W, int H, double SR, int K, int F,
                           host_out Iout, host_out Sre, host_out Sim)
 {
     std::vector<double> win(W), dwin(W), bf(K);
@@ -132,15 +134,18 @@ const char *ifgram_frames(host_view x, int Nf, int W, int H, double SR, int K, i
             }
         }
         double *bp = host_work_data(block);
-        for (long long b = 0; b < n; ++b) {
-            const double *xf = x.p + ((f0 + b) * static_cast<long long>(H) + first) * xs;
-            const double *wf = win.data() + first;
-            const double *dwf = dwin.data() + first;
-            double *A = bp + 2 * b * nf;
-            double *B = A + nf;
-            for (int s = 0; s < used; ++s) {
-                B[pos[s]] = xf[s * xs] * wf[s];
-                A[pos[s]] = xf[s * xs] * dwf[s];
+        {
+            host_compute_scope computing(h);
+            for (long long b = 0; b < n; ++b) {
+                const double *xf = x.p + ((f0 + b) * static_cast<long long>(H) + first) * xs;
+                const double *wf = win.data() + first;
+                const double *dwf = dwin.data() + first;
+                double *A = bp + 2 * b * nf;
+                double *B = A + nf;
+                for (int s = 0; s < used; ++s) {
+                    B[pos[s]] = xf[s * xs] * wf[s];
+                    A[pos[s]] = xf[s * xs] * dwf[s];
+                }
             }
         }
         host_result res;
@@ -149,6 +154,7 @@ const char *ifgram_frames(host_view x, int Nf, int W, int H, double SR, int K, i
         } else {
             const host_view tr = host_real(host_result_value(res));
             const host_view ti = host_imag(host_result_value(res));   // null: a real transform
+            host_compute_scope computing(h);
             for (long long b = 0; b < n; ++b) {
                 const long long ca = 2 * b * Nf, cb = ca + Nf;
                 const long long out = (f0 + b) * K;
@@ -182,11 +188,11 @@ const char *ifgram_frames(host_view x, int Nf, int W, int H, double SR, int K, i
 // Computes I (Iout) and S (Sre, Sim) for F frames of x. Returns null, or the
 // message of the failure; the caller reports it, so that every table of this
 // call has been released by then.
-const char *ifgram(host_view x, int Nf, int W, int H, double SR, int K, int F,
+const char *ifgram(const host_call &h, host_view x, int Nf, int W, int H, double SR, int K, int F,
                    host_out Iout, host_out Sre, host_out Sim)
 {
     try {
-        return ifgram_frames(x, Nf, W, H, SR, K, F, Iout, Sre, Sim);
+        return ifgram_frames(h, x, Nf, W, H, SR, K, F, Iout, Sre, Sim);
     } catch (const std::bad_alloc &) {
         return ErrWork;
     }
@@ -259,7 +265,7 @@ void gateway(host_call &h)
     host_advise_huge_pages(I, cells);
     host_advise_huge_pages(Sre, cells);
     host_advise_huge_pages(Sim, cells);
-    const char *err = ifgram(host_real(xa), Nf, W, H, SR, K, F, I, Sre, Sim);
+    const char *err = ifgram(h, host_real(xa), Nf, W, H, SR, K, F, I, Sre, Sim);
     if (err)
         host_fail(h, err);
 }

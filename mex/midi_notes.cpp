@@ -438,11 +438,18 @@ void gateway(host_call &h)
         std::unique_ptr<reading> held(new reading); // large: not on the stack
         reading &r = *held;
         std::string warned;
+        // The reader's hooks and R are process-wide: the file is read with
+        // the host held, which on the Python host (the GIL) lets one thread
+        // read at a time, as a mutex would, and needs none of the module's
+        // own (the sources build with compilers whose threads library has
+        // none). The notes are then the call's own: timed and sorted
+        // without the host.
         std::string failure = read_file(home_expanded(name).c_str(), name, r, warned);
         if (!failure.empty()) {
             std::snprintf(message, sizeof message, "%s", failure.c_str());
         } else {
             std::snprintf(warning, sizeof warning, "%s", warned.c_str());
+            host_compute_begin(h);
             // The tempo maps: the whole file's, or each track's in format 2.
             const bool per_track = r.format == 2;
             std::vector<tempo_map> maps(per_track ? r.tempos.size() : 1);
@@ -468,6 +475,7 @@ void gateway(host_call &h)
             for (size_t i = 0; i < idx.size(); i++)
                 idx[i] = i;
             std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) { return on[x] < on[y]; });
+            host_compute_end(h);
 
             const long long n = (long long)ns.size();
             host_out o;
@@ -509,6 +517,7 @@ void gateway(host_call &h)
             }
         }
     } catch (const std::bad_alloc &) {
+        host_compute_end(h);
         alloc_failed = true;
     }
     if (message[0] != '\0')

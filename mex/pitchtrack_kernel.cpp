@@ -188,8 +188,12 @@ void gateway(host_call &h)
         host_fail(h, ErrAlloc);
     if (static_cast<long long>(M) * N == 0)
         return;
-    const char *err = ifptrack(P.p, G.p, host_real(Ia), host_real(Sa), host_imag(Sa), M, N, tol,
-                               f1, f2, f3, f4);
+    const host_view iv = host_real(Ia), sre = host_real(Sa), sim = host_imag(Sa);
+    const char *err;
+    {
+        host_compute_scope computing(h);
+        err = ifptrack(P.p, G.p, iv, sre, sim, M, N, tol, f1, f2, f3, f4);
+    }
     if (err)
         host_fail(h, err);
 }

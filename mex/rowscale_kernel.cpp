@@ -53,6 +53,7 @@ void gateway(host_call &h)
                 bcol[r] = acol[r * as] * vp.p[r * vs];
         }
     };
+    host_compute_scope computing(h);
     if (ap.step == 1 && vp.step == 1)
         scale(1, 1);
     else

@@ -36,6 +36,7 @@ void gateway(host_call &h)
     // and every value of the copy is then written, scaled or not.
     const host_view x = host_real(a);
     double sum = 0.0;
+    host_compute_begin(h);
     for (long long i = 0; i < count; ++i)
         sum += x.p[i * x.step];
     host_advise_huge_pages(v, count);
@@ -54,6 +55,7 @@ void gateway(host_call &h)
         write(1, 1);
     else
         write(v.step, x.step);
+    host_compute_end(h);
 
     // The total exists only when the caller asked for it.
     if (host_nout(h) > OUT_TOTAL) {

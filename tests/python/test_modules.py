@@ -82,7 +82,7 @@ def test_unitsum_and_rowscale_against_numpy():
     np.testing.assert_array_equal(midikit.rowscale_kernel(a.astype(np.float32), v), a * v[:, None])
 
 
-def test_wrong_dtype_and_sparse_raise_type_error():
+def test_wrong_dtype_raises_type_error():
     with pytest.raises(TypeError, match="float64"):
         midikit.unitsum_kernel(np.array(["a", "b"]))
     with pytest.raises(TypeError, match="float64"):
@@ -104,7 +104,7 @@ def test_midi_notes(tmp_path):
     path = tmp_path / "two.mid"
     path.write_bytes(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" +
                      struct.pack(">I", len(trk)) + trk)
-    notes, tempos = midikit.midi_notes(path, nout=2)
+    notes, tempos = midikit.midi_notes(path)
     np.testing.assert_array_equal(notes, [[0, 0.5, 1, 60, 100, 1], [0.5, 0.75, 1, 64, 80, 1]])
     np.testing.assert_array_equal(tempos, [[0, 0, 500000, 0]])
     with pytest.raises(OSError, match="Cannot open"):
@@ -121,4 +121,4 @@ def test_midi_notes(tmp_path):
         with pytest.raises(UserWarning, match="midikit:"):
             midikit.midi_notes(str(path))
     with pytest.warns(UserWarning):
-        np.testing.assert_array_equal(midikit.midi_notes(str(path)), notes)
+        np.testing.assert_array_equal(midikit.midi_notes(str(path)).notes, notes)
