@@ -6,13 +6,19 @@
 ## copied with another tempo map (mididis | awk -f tests/mex/align_warp.awk
 ## | midiasm: 25 % faster or slower every two bars, a ritardando, a held
 ## pause), the copy is rendered with timidity, and the ORIGINAL file is
-## aligned with the rendering; the true time of every note is its onset in
+## aligned with the rendering (given by its name, so that its programs and
+## sustain pedal count); the true time of every note is its onset in
 ## the copy (midi_notes) less the copy's first onset (timidity drops the
 ## silence before the first note). Printed per file: the median onset
 ## error and the shares within 50 and 100 ms, over the notes that are not
 ## drums, for the whole rendering and for an excerpt of it (40 % of it from
-## 30 % on, in the subsequence mode; the notes whose true onset lies in
-## it). A file whose instruments timidity lacks is skipped, said so.
+## 30 % on, in the subsequence mode; the notes whose true onset lies in it
+## and 0.1 s or more before its end: of a note struck later the excerpt
+## holds too little to place it by), then the files that meet the goal:
+## a median of 20 ms at most, 95 % within 50 ms and 99 % within 100 ms,
+## both whole and as an excerpt. A file whose instruments timidity lacks
+## is skipped, said so: the default list holds the corpus files it renders
+## whole with freepats (piano pieces, melodies, ensemble pieces).
 ##
 ## Speed: five minutes against five minutes at 23 ms frames (13000 x 13000
 ## cells) from two chromagrams, align_path_kernel's time and peak memory;
@@ -35,11 +41,18 @@ function align_bench (build, corpus, files, what)
   endif
   if (nargin < 3 || isempty (files))
     files = {"pianobooster__01-ClairDeLaLune.mid", "pianobooster__04-FrereJacques.mid", ...
-             "pianobooster__02-LavendersBlue.mid", "chuck-data__bwv772.mid", ...
-             "freedink-data__105.mid", "freedink-data__insper.mid", "freedink-data__lively.mid", ...
-             "texlive-music__jingle.mid", "kobodeluxe-data__test2.mid", ...
+             "pianobooster__02-LavendersBlue.mid", "pianobooster__01-StartWithMiddleC.mid", ...
+             "pianobooster__04-ClairDeLaLune.mid", "pianobooster__05-ChordOfFMajor.mid", ...
+             "chuck-data__bwv772.mid", "freedink-data__105.mid", "freedink-data__104.mid", ...
+             "freedink-data__insper.mid", "freedink-data__lively.mid", "freedink-data__7.mid", ...
+             "freedink-data__12.mid", "freedink-data__18.mid", "texlive-music__jingle.mid", ...
+             "solfege__fanfare.mid", "kobodeluxe-data__test2.mid", ...
              "openttd-openmsx__mosey_along_redfarn.mid", "openttd-openmsx__the_hobo_redfarn.mid", ...
-             "openttd-openmsx__boogi_marabi_redfarn.mid"};
+             "openttd-openmsx__boogi_marabi_redfarn.mid", "openttd-openmsx__5432gone_redfarn.mid", ...
+             "openttd-openmsx__be_sharp_bw_redfarn.mid", "openttd-openmsx__coconut_run2.mid", ...
+             "openttd-openmsx__midnight_snow_run.mid", "openttd-openmsx__run_for_your_life.mid", ...
+             "openttd-openmsx__train_filled_with_cash.mid", "openttd-openmsx__tttheme2.mid", ...
+             "openttd-openmsx__ultimate_run.mid", "openttd-openmsx__wood_whistles.mid"};
   endif
   if (nargin < 4)
     what = "both";
@@ -61,6 +74,7 @@ function accuracy (build, corpus, files, awk)
   printf ("%-42s %8s %9s %9s   %8s %9s %9s\n", "file", "median", "<= 50 ms", "<= 100 ms",
           "median", "<= 50 ms", "<= 100 ms");
   all_w = all_e = [];
+  met = {};
   for i = 1:numel (files)
     file = fullfile (corpus, files{i});
     if (! exist (file, "file"))
@@ -74,7 +88,7 @@ function accuracy (build, corpus, files, awk)
     endif
     p = N0(:,3) != 10;
     tic;
-    A = align_midi_audio (N0, x, SR);
+    A = align_midi_audio (file, x, SR);
     tw = toc;
     ew = abs (A(p,1) - truth(p));
     ## The excerpt: 40 % of the rendering from 30 % on.
@@ -82,19 +96,33 @@ function accuracy (build, corpus, files, awk)
     a = round (0.3 * n);
     b = round (0.7 * n);
     t0 = a / SR;
-    Ae = align_midi_audio (N0, x(a+1:b), SR, "subsequence", true);
-    in = p & truth >= t0 & truth < b / SR;
+    Ae = align_midi_audio (file, x(a+1:b), SR, "subsequence", true);
+    in = p & truth >= t0 & truth < b / SR - 0.1;
     ee = abs (Ae(in,1) + t0 - truth(in));
     ee(isnan (ee)) = Inf;
-    printf ("%-42s %6.1f ms %8.1f %% %8.1f %%   %6.1f ms %8.1f %% %8.1f %%   (%d notes, %.0f s, aligned in %.1f s)\n",
-            files{i}, 1000 * median (ew), 100 * mean (ew <= 0.05), 100 * mean (ew <= 0.1),
-            1000 * median (ee), 100 * mean (ee <= 0.05), 100 * mean (ee <= 0.1), nnz (p), n / SR, tw);
+    printf ("%-42s %s   %s   (%d notes, %.0f s, aligned in %.1f s)\n", files{i}, figures (ew), figures (ee),
+            nnz (p), n / SR, tw);
+    if (goal (ew) && goal (ee))
+      met{end+1} = files{i};
+    endif
     all_w = [all_w; ew];
     all_e = [all_e; ee];
   endfor
-  printf ("%-42s %6.1f ms %8.1f %% %8.1f %%   %6.1f ms %8.1f %% %8.1f %%\n", "all notes together",
-          1000 * median (all_w), 100 * mean (all_w <= 0.05), 100 * mean (all_w <= 0.1),
-          1000 * median (all_e), 100 * mean (all_e <= 0.05), 100 * mean (all_e <= 0.1));
+  printf ("%-42s %s   %s\n", "all notes together", figures (all_w), figures (all_e));
+  printf ("goal met, whole and excerpt, on %d files: %s\n", numel (met), strjoin (met, ", "));
+endfunction
+
+## Median, share within 50 ms and within 100 ms of the errors E.
+function s = figures (e)
+  if (isempty (e))
+    s = sprintf ("%8s %9s %9s", "-", "-", "-");
+  else
+    s = sprintf ("%6.1f ms %8.1f %% %8.1f %%", 1000 * median (e), 100 * mean (e <= 0.05), 100 * mean (e <= 0.1));
+  endif
+endfunction
+
+function ok = goal (e)
+  ok = ! isempty (e) && (median (e) <= 0.02 && mean (e <= 0.05) >= 0.95 && mean (e <= 0.1) >= 0.99);
 endfunction
 
 ## The rendering of a copy of FILE with another tempo map, the original's

@@ -65,7 +65,7 @@ printf ("  score %7.3f s -> recording %7.3f s  (key %d)\n", [N(1:min (5, end), 1
 warning ("off", "Octave:gnuplot-graphics");
 graphics_toolkit ("gnuplot");
 [~, name] = fileparts (midi_file);
-## The first pass's cost matrix (23 ms frames) and its path.
+## The first pass's cost matrix (23 ms frames: chroma and onsets) and its path.
 unit = @(C) C ./ max (sqrt (sum (C .^ 2, 1)), eps);
 D = 1 - unit (info.X)' * unit (info.Y);
 h = figure ("visible", "off", "position", [0 0 800 700]);
@@ -77,7 +77,7 @@ plot (info.tc(info.coarse(:,2)), info.tsc(info.coarse(:,1)), "r-", "linewidth", 
 hold off;
 xlabel ("Recording (s)");
 ylabel ("Score (s)");
-title (sprintf ("%s: cost (1 - cosine of the chromagrams) and the path", name), "interpreter", "none");
+title (sprintf ("%s: cost (1 - cosine of chroma and onsets) and the path", name), "interpreter", "none");
 print (h, [png_prefix "_cost.png"], "-dpng", "-r80");
 close (h);
 ## The two chromagrams, rows from C, each frame scaled to its largest

@@ -12,13 +12,72 @@
 % 5.8 ms apart) and the chromagram the notes make at the same frame times
 % (@code{midi_chromagram}, with three harmonics, a decay, a release and the
 % analysis window's blur; drums, left out of the pitch classes, as a faint
-% noise in all of them) are compared by their cosine, with an extra row for
-% silence, so that silence matches silence.  The cheapest path through the
-% cost matrix (@code{align_path_kernel}) is found at 23 ms frames, then
-% again at 5.8 ms within 190 ms of it, with the onsets of the notes (the
-% rises of the chromagram) added to the features, which pins each note to
-% its start.  The time map goes through the cells of the fine path reached
-% by a diagonal step.
+% noise in all of them) are compared by their cosine.  Given as a file, the
+% score also tells its instruments and its sustain pedal (controller 64):
+% the notes of organs, bowed strings, winds and synthesizer leads and pads
+% (programs 16-23, 40-44 and 48-95 counted from 0) do not decay, and a note
+% let go while the pedal is down sounds on until the pedal is let up or its
+% key is struck again; notes given as @var{N} decay as a piano's and have
+% no pedal.  The features compared are each frame's classes less its
+% median one, with an extra row for silence, so that silence matches
+% silence, and the onsets of the notes (the rises of the chromagram), which
+% pin each note to its start.  The score begins as long
+% before its first note as the recording is silent before its first sound
+% (up to a second).  The cheapest path through the cost matrix
+% (@code{align_path_kernel}) is found at 23 ms frames, the onsets at half
+% the weight, then again at 5.8 ms within 190 ms of it, the onsets at full
+% weight.  The time map goes through the cells of the fine path reached by
+% a diagonal step.
+%
+% Accuracy, measured by @code{bench/align_bench.m} on 29 files of a corpus
+% (piano pieces, melodies with accompaniment, ensemble pieces): each is
+% copied with another tempo map (25 % faster or slower every two bars, two
+% ritardandos, a held pause), rendered by timidity, and the original file
+% (given as the file) aligned with the rendering; errors of the onsets of
+% all the notes but the drums, over the whole rendering and over an
+% excerpt (40 % of it from 30 % on, in the subsequence mode; its notes
+% struck 0.1 s or more before its end):
+% @multitable @columnfractions .34 .11 .11 .11 .11 .11 .11
+% @headitem file @tab median (ms) @tab <= 50 ms (%) @tab <= 100 ms (%) @tab excerpt: median @tab <= 50 ms @tab <= 100 ms
+% @item @code{01-ClairDeLaLune} @tab 11.0 @tab 88.9 @tab 92.8 @tab 11.3 @tab 92.4 @tab 96.7
+% @item @code{04-FrereJacques} @tab 15.2 @tab 83.2 @tab 92.9 @tab 19.6 @tab 81.7 @tab 89.6
+% @item @code{02-LavendersBlue} @tab 15.1 @tab 79.7 @tab 87.5 @tab 22.1 @tab 66.7 @tab 81.7
+% @item @code{01-StartWithMiddleC} @tab 14.1 @tab 79.2 @tab 81.8 @tab 15.9 @tab 91.3 @tab 95.7
+% @item @code{04-ClairDeLaLune} @tab 12.0 @tab 87.0 @tab 92.8 @tab 14.0 @tab 80.4 @tab 83.7
+% @item @code{05-ChordOfFMajor} @tab 21.0 @tab 73.7 @tab 81.9 @tab 23.0 @tab 75.6 @tab 87.8
+% @item @code{bwv772} @tab 11.0 @tab 97.8 @tab 99.8 @tab 13.2 @tab 99.5 @tab 99.5
+% @item @code{105} @tab 11.1 @tab 99.3 @tab 99.8 @tab 13.5 @tab 99.8 @tab 100.0
+% @item @code{104} @tab 11.7 @tab 92.0 @tab 98.1 @tab 11.6 @tab 92.2 @tab 97.3
+% @item @code{insper} @tab 12.9 @tab 86.5 @tab 96.7 @tab 12.3 @tab 88.0 @tab 92.0
+% @item @code{lively} @tab 16.2 @tab 84.8 @tab 94.5 @tab 19.4 @tab 80.8 @tab 92.3
+% @item @code{7} @tab 16.1 @tab 91.5 @tab 97.9 @tab 15.2 @tab 89.0 @tab 97.5
+% @item @code{12} @tab 23.2 @tab 80.4 @tab 91.3 @tab 22.4 @tab 69.6 @tab 73.9
+% @item @code{18} @tab 12.0 @tab 88.0 @tab 95.3 @tab 12.0 @tab 85.3 @tab 91.6
+% @item @code{jingle} @tab 11.5 @tab 81.2 @tab 87.5 @tab 1320.8 @tab 25.0 @tab 25.0
+% @item @code{fanfare} @tab 30.3 @tab 87.5 @tab 100.0 @tab - @tab - @tab -
+% @item @code{test2} @tab 15.2 @tab 89.0 @tab 94.2 @tab 16.4 @tab 86.7 @tab 93.1
+% @item @code{mosey_along_redfarn} @tab 7.4 @tab 99.6 @tab 100.0 @tab 8.0 @tab 100.0 @tab 100.0
+% @item @code{the_hobo_redfarn} @tab 8.8 @tab 99.4 @tab 100.0 @tab 7.2 @tab 100.0 @tab 100.0
+% @item @code{boogi_marabi_redfarn} @tab 8.3 @tab 96.4 @tab 99.5 @tab 8.2 @tab 95.9 @tab 99.2
+% @item @code{5432gone_redfarn} @tab 17.4 @tab 88.9 @tab 96.8 @tab 18.1 @tab 90.2 @tab 94.8
+% @item @code{be_sharp_bw_redfarn} @tab 10.1 @tab 97.3 @tab 99.7 @tab 10.7 @tab 97.5 @tab 99.2
+% @item @code{coconut_run2} @tab 10.3 @tab 97.3 @tab 99.5 @tab 13.0 @tab 98.8 @tab 99.4
+% @item @code{midnight_snow_run} @tab 30.9 @tab 89.3 @tab 98.7 @tab 37.1 @tab 83.2 @tab 98.6
+% @item @code{run_for_your_life} @tab 11.8 @tab 95.4 @tab 99.8 @tab 10.7 @tab 95.2 @tab 99.4
+% @item @code{train_filled_with_cash} @tab 20.0 @tab 65.1 @tab 75.6 @tab 17.2 @tab 70.6 @tab 79.7
+% @item @code{tttheme2} @tab 19.6 @tab 81.8 @tab 93.3 @tab 21.2 @tab 82.3 @tab 94.3
+% @item @code{ultimate_run} @tab 23.4 @tab 82.8 @tab 98.8 @tab 28.3 @tab 77.1 @tab 99.2
+% @item @code{wood_whistles} @tab 12.3 @tab 92.6 @tab 99.3 @tab 14.3 @tab 88.8 @tab 98.3
+% @item all 29439 notes @tab 12.8 @tab 91.3 @tab 97.1 @tab 13.4 @tab 90.0 @tab 96.3
+% @end multitable
+% The goal of a median of 20 ms, 95 % within 50 ms and 99 % within 100 ms
+% is met on eight files, whole and as an excerpt: @code{chuck-data__bwv772}
+% (harpsichord), @code{freedink-data__105} (piano) and six ensemble
+% pieces; the rest lose most where notes of one pitch class follow
+% each other, where a held pedal or a slow attack blurs the onsets, and,
+% as excerpts, in short pieces whose bars repeat.  Reproduce with
+% @code{octave-cli --eval "addpath ('bench'); align_bench ('build/plain', '', @{@}, 'accuracy')"}
+% from the repository.
 %
 % Options (name, value pairs):
 % @table @asis
@@ -27,8 +86,10 @@
 % recording is an excerpt, matched whole to a part of the score, which
 % the path finds; notes outside that part get NaN times
 % @item "steps"
-% the weights of the steps (1,1), (1,0) and (0,1) (default [2 1 1], which
-% favours no tempo), as @code{align_path_kernel} takes them
+% the weights of the steps (1,1), (1,0) and (0,1) (default [1 1.5 1.5],
+% which favours a tempo near the score's where frames look alike, as in
+% held chords), as @code{align_path_kernel} takes them; [2 1 1] favours no
+% tempo
 % @item "fine"
 % true (default) for the second, finer pass; false for the 23 ms path only
 % @item "channel"
@@ -48,10 +109,11 @@
 % @item C, Cm
 % the two chromagrams at those frames (12 rows, from A)
 % @item X, Y, coarse, tsc, tc, cost
-% the features of the first pass over 23 ms frames (13 rows: the shaped
-% classes of the score and of the recording, and silence), the first path
-% through them, their frame times, and its cost; that pass's cost matrix
-% is @code{1 - X' * Y} with the columns scaled to unit length
+% the features of the first pass over 23 ms frames (26 rows: the shaped
+% classes of the score and of the recording and silence, then their
+% onsets and silence), the first path through them, their frame times, and
+% its cost; that pass's cost matrix is @code{1 - X' * Y} with the columns
+% scaled to unit length
 % @end table
 %
 % Example: a recording and its score, the notes' times in the recording.
@@ -69,12 +131,14 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
     print_usage ();
   endif
   me = "align_midi_audio";
-  o = options_of (me, struct ("subsequence", false, "steps", [2 1 1], "fine", true, "channel", []),
+  o = options_of (me, struct ("subsequence", false, "steps", [1 1.5 1.5], "fine", true, "channel", []),
                   varargin);
   flag (me, "subsequence", o.subsequence);
   flag (me, "fine", o.fine);
+  prog = pedal = zeros (0, 3);
   if (ischar (score))
-    N = midi_notes (score);
+    [N, T] = midi_notes (score);
+    [prog, pedal] = score_controls (score, T);
   elseif (isnumeric (score) && isreal (score) && ismatrix (score) && (columns (score) >= 5 || isempty (score)))
     N = double (score);
   else
@@ -97,20 +161,25 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   hop = H / SR;
   F = columns (C);
 
-  ## The score at the same spacing, from a second before its first note
-  ## (silence, to match the recording's before it starts) to after its last
-  ## one has died away.
+  ## The score at the same spacing, from as long before its first note as
+  ## the recording is silent before its first sound (at most a second: a
+  ## longer lead of silence only has to be passed over) to after its last
+  ## note has died away.  Silence the recording lacks would have to be
+  ## matched to its first notes, and a path through it may take them along.
   last = max (N(:,2)) + 0.5;
-  first = min (N(:,1)) - 1;
+  first = min (N(:,1)) - lead_of (C, t, W / SR) - 0.02;
   ts = t(1) + (floor ((first - t(1)) / hop):ceil ((last - t(1)) / hop)) * hop;
-  Cm = score_chroma (N, ts, W / SR);
+  Cm = score_chroma (sustained (N, pedal), ts, W / SR, held_notes (N, prog));
 
   ## Both in one form: each frame less its median class, squared, so that
   ## the classes that stand out count; a row for silence.
   Y = shaped (C);
   X = shaped (Cm);
-  Yc = silence_row (pool (Y, G));
-  Xc = silence_row (pool (X, G));
+  ## The first pass: the classes, and their onsets at half the weight.
+  Xo = onsets_of_score (N, ts);
+  Yo = onsets_of_audio (Y);
+  Yc = vertcat (unit (silence_row (pool (Y, G))), 0.5 * unit (silence_row (pool (Yo, G))));
+  Xc = vertcat (unit (silence_row (pool (X, G))), 0.5 * unit (silence_row (pool (Xo, G))));
   sub = {};
   if (o.subsequence)
     sub = {"subsequence"};
@@ -120,8 +189,8 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   if (o.fine)
     B = band_of (Pc, G, M, F, 8, o.subsequence);
     ## Each part of unit length: the cost is the mean of their two cosines.
-    Xf = vertcat (unit (silence_row (X)), unit (silence_row (onsets_of_score (N, ts))));
-    Yf = vertcat (unit (silence_row (Y)), unit (silence_row (onsets_of_audio (Y))));
+    Xf = vertcat (unit (silence_row (X)), unit (silence_row (Xo)));
+    Yf = vertcat (unit (silence_row (Y)), unit (silence_row (Yo)));
     P = align_path_kernel (Xf, Yf, steps, "band", B, sub{:});
     tsp = ts;
     tp = t;
@@ -148,10 +217,14 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
 endfunction
 
 ## The score's chromagram as the recording's would look: three harmonics, a
-## decay while a note is held and a release after it, drums (channel 10) as
-## a faint noise in every class, all blurred by the analysis window.
-function Cm = score_chroma (N, ts, window)
-  Cm = midi_chromagram (N, ts, "harmonics", 3, "decay", 0.5, "release", 0.1);
+## decay while a note is held (none for the instruments whose tone is held,
+## HELD) and a release after it, drums (channel 10) as a faint noise in
+## every class, all blurred by the analysis window.
+function Cm = score_chroma (N, ts, window, held)
+  Cm = midi_chromagram (N(! held, :), ts, "harmonics", 3, "decay", 0.5, "release", 0.1);
+  if (any (held))
+    Cm += midi_chromagram (N(held, :), ts, "harmonics", 3, "release", 0.1);
+  endif
   drums = N(N(:,3) == 10, :);
   if (! isempty (drums))
     hits = [drums(:,1), drums(:,1) + 0.1, ones(rows (drums), 1), 60 * ones(rows (drums), 1), drums(:,5)];
@@ -163,8 +236,37 @@ function Cm = score_chroma (N, ts, window)
   Cm = conv2 (Cm, w / sum (w), "same");
 endfunction
 
+## The notes whose instrument holds its tone while the key is down (organs,
+## bowed strings, brass, reeds, pipes, synthesizer leads and pads: programs
+## 16-23, 40-44, 48-95 counted from 0), by the program in force on their
+## channel at their onset (PROG: rows [seconds channel program]; none: a
+## piano's).
+function held = held_notes (N, prog)
+  held = false (rows (N), 1);
+  for ch = unique (prog(:,2))'
+    e = prog(prog(:,2) == ch, :);
+    on = find (N(:,3) == ch);
+    k = lookup (e(:,1), N(on,1) + 1e-9);
+    p = zeros (numel (on), 1);
+    p(k > 0) = e(k(k > 0), 3);
+    held(on) = (p >= 16 & p <= 23) | (p >= 40 & p <= 44) | (p >= 48 & p <= 95);
+  endfor
+endfunction
+
 function Y = shaped (C)
-  Y = max (0, C - median (C, 1)) .^ 2;
+  Y = max (0, C - median (C, 1));
+endfunction
+
+## How long the recording is silent before its first sound: the leading
+## edge of the first frame above a hundredth of a loud frame's sum, at
+## most a second.
+function s = lead_of (C, t, window)
+  e = sum (C, 1);
+  k = find (e > 0.01 * prctile (e, 90), 1);
+  s = 0;
+  if (! isempty (k))
+    s = min (1, max (0, t(k) - window / 2));
+  endif
 endfunction
 
 ## Sums of G frames.
