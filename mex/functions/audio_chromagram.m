@@ -33,7 +33,43 @@
 % a tuning offset in semitones to use instead of the estimate
 % @item "channel"
 % the column of @var{x} to analyse, or "mix" for the mean of the columns
+% @item "partials"
+% how strongly the bins that are partials of a lower note are down-weighted
+% (a number from 0; default 0, off; 1.5 recommended, see below)
 % @end table
+%
+% A note's 3rd, 5th, 6th and 7th partials fold into other classes than its
+% own (a fifth, a major third, a fifth and a minor seventh above it), so
+% that a lone note reads as a chord.  With @qcode{"partials"} @var{p} above
+% 0, a bin that lies on one of those partials of a peak of its frame
+% (within about a third of a semitone) keeps @code{max (0, 1 - @var{p}*r)}
+% of its weight, r being the lower peak's share of the two: the faint
+% partials of a strong note go, a note as strong as the peak below it keeps
+% a quarter of its weight at 1.5, one ten times stronger 86 %.  The offset
+% and @var{confidence} do not change, nor does any frame without such
+% pairs.  Measured on timidity/freepats renderings (22050 Hz) of 8 corpus
+% melodies, each on piano, violin, clarinet and distorted guitar, and the
+% first minute of 4 corpus pieces without channel 10 (46.5 minutes),
+% against the pitch classes of the notes sounding at each frame's centre,
+% each of weight 1, over the frames where a note sounds: the mean cosine,
+% and top-1 (the strongest class is one of them):
+% @example
+% "partials"          0      0.5    1      1.5    2      3
+% all: cosine         0.788  0.830  0.864  0.881  0.887  0.891
+%      top-1 (%)      87.3   89.1   89.4   89.4   89.4   89.5
+% pieces: cosine      0.683  0.714  0.739  0.746  0.743  0.737
+%         top-1 (%)   83.6   84.6   84.7   84.6   84.4   83.8
+% @end example
+% essentia.js's HPCP with 8 harmonics on the same frames: 0.726 and 78.8 %.
+% Above 1.5 the melodies still gain and the pieces lose, where one note
+% really sounds a twelfth or a seventeenth above another.  The weighting
+% takes about a third more time (0.33 to 0.45 s per minute of audio).  The
+% default stays 0, so that results computed before do not change.  The
+% command that prints the figures (with a build in build/NAME; the
+% sweep with @qcode{"sweep"} as a second argument):
+% @example
+% octave-cli --eval "addpath('bench'); chroma_accuracy_bench('build/NAME')"
+% @end example
 %
 % @var{C} is 12 x F; @var{offset} the tuning offset in semitones (0 is in
 % tune with A = 440 Hz; with the earlier interface of @code{chroma_kernel},
@@ -106,7 +142,8 @@ function [C, offset, t, confidence] = audio_chromagram (x, SR, varargin)
   endif
   me = "audio_chromagram";
   o = options_of (me, struct ("window", 2048, "hop", 256, "mask", true, "start", "A",
-                  "normalize", false, "offset", [], "channel", []), varargin);
+                  "normalize", false, "offset", [], "channel", [], "partials", 0),
+                  varargin);
   ## The chosen channel or mix of X as doubles block by block: an integer,
   ## single or multi-channel X converted whole would take 8 bytes a sample.
   [x, pick] = samples_of (me, x, SR, o.channel, "\"channel\"", "audio_chromagram (x, SR, ...)");
@@ -116,6 +153,10 @@ function [C, offset, t, confidence] = audio_chromagram (x, SR, varargin)
                                 && isfinite (o.offset))))
     error ("%s: \"offset\" must be one finite number of semitones, or [] for the estimate (it is %s)",
            me, shown (o.offset));
+  endif
+  if (! (isnumeric (o.partials) && isreal (o.partials) && isscalar (o.partials)
+         && isfinite (o.partials) && o.partials >= 0))
+    error ("%s: \"partials\" must be one finite number, at least 0 (it is %s)", me, shown (o.partials));
   endif
   W = o.window;
   check_whole (me, "\"window\"", W, 1, Inf, "samples");
@@ -155,6 +196,9 @@ function [C, offset, t, confidence] = whole (me, x, W, o, SR, want)
     ## a tenth of the whole call. The kernel ignores NaN entries as it does
     ## zeros, so C and the offset are the same.
     I(! keep) = 0;
+  endif
+  if (o.partials > 0)
+    A = partial_weights (I, A, o.partials);
   endif
   [C, offset] = chroma_call (I, A, o.offset);
   confidence = [];
@@ -215,7 +259,7 @@ function [C, offset, t, confidence] = blockwise (me, pick, L, W, o, SR, want)
   sums = [];
   n = 0;                               # the estimates the confidence averages
   for b = 1:nb
-    [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, o.mask, hit);
+    [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, o, hit);
     if (alone)
       [C(:,1:F), offset] = chroma_kernel (I, A, 12);
       used(b) = offset;
@@ -272,7 +316,7 @@ function [C, offset, t, confidence] = blockwise (me, pick, L, W, o, SR, want)
   endif
   sums = [];
   for b = redo
-    [I, A, f] = block (pick, b, per, F, W, H, SR, K, o.mask);
+    [I, A, f] = block (pick, b, per, F, W, H, SR, K, o);
     if (used(b) != offset)
       C(:,(b - 1) * per + 1:min (b * per, F)) = chroma_kernel (I, A, 12, offset);
     endif
@@ -290,7 +334,7 @@ endfunction
 ## The masked spectrogram of block B (I with the dropped bins at 0, and the
 ## weights A) and its estimates F; frames holding NaN or Inf samples marked
 ## in HIT.
-function [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, masked, hit)
+function [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, o, hit)
   f0 = (b - 1) * per + 1;
   f1 = min (b * per, F);
   s0 = (f0 - 1) * H;
@@ -308,11 +352,14 @@ function [I, A, f, hit] = block (pick, b, per, F, W, H, SR, K, masked, hit)
   A = abs (S);
   clear S;
   keep = [];
-  if (masked)
+  if (o.mask)
     keep = mask_rule (I, A);
     I(! keep) = 0;                     # in place, as in whole
   endif
-  f = estimates (I, masked, keep);
+  if (o.partials > 0)
+    A = partial_weights (I, A, o.partials);
+  endif
+  f = estimates (I, o.mask, keep);
 endfunction
 
 ## The offset chroma_kernel reads from histogram H: the first fullest cell.
@@ -502,6 +549,48 @@ endfunction
 %!                       t(empty([1 8 9 16]))));
 %!warning id=midikit:nan_samples audio_chromagram ([zeros(4000, 1); NaN; zeros(95, 1)], 8000);
 
+%!test
+%! ## "partials": C4 with 8 harmonics of falling strength reads as C alone,
+%! ## its 3rd, 5th and 7th partials (G, E, A#) gone and no weight added;
+%! ## sines a major third and a fifth apart (no partials) are untouched, as
+%! ## is everything at 0.
+%! SR = 22050; n = (0:SR-1)';
+%! x = sum (sin (2*pi*261.63*(1:8).*n/SR) ./ (1:8), 2);
+%! C0 = audio_chromagram (x, SR, "start", "C");
+%! C1 = audio_chromagram (x, SR, "start", "C", "partials", 1.5);
+%! share = @(C, r) sum (C(r,:)) / sum (C(:));
+%! assert (share (C0, 1) < 0.75);
+%! assert (share (C1, 1) > 0.99);
+%! assert (share (C1, [5 8 11]) < 0.01);
+%! assert (all (C1(:) <= C0(:)));
+%! assert (isequal (audio_chromagram (x, SR, "partials", 0), audio_chromagram (x, SR)));
+%! y = sum (sin (2*pi*[261.63 329.63 392.00].*n/SR), 2);
+%! assert (isequal (audio_chromagram (y, SR, "partials", 2), audio_chromagram (y, SR)));
+%! ## The offset and the confidence are those without.
+%! [~, o0, ~, c0] = audio_chromagram (x, SR);
+%! [~, o1, ~, c1] = audio_chromagram (x, SR, "partials", 1.5);
+%! assert (isequaln ([o1 c1], [o0 c0]));
+
+%!test
+%! ## With "partials", blocks of frames give what one call over the frames
+%! ## gives, bit for bit: frames 681 to 1360 of a long signal (its second
+%! ## block with the default window) are those of a call on their samples.
+%! SR = 22050; n = (0:1700*256+2047)';
+%! x = zeros (size (n));
+%! rand ("state", 2);
+%! for s = 0:0.25:numel (n) / SR - 0.5
+%!   k = floor (s * SR) + (1:SR/2)';
+%!   f0 = 110 * 2 ^ (floor (36 * rand ()) / 12);
+%!   x(k) += sum (sin (2*pi*f0*(1:6).*n(1:SR/2)/SR) ./ (1:6), 2) .* exp (-4 * n(1:SR/2) / SR);
+%! endfor
+%! [~, est] = audio_chromagram (x(1:SR), SR);
+%! if (! isnan (est))                     # the earlier interface takes no offset
+%!   C = audio_chromagram (x, SR, "offset", 0, "partials", 1.5);
+%!   Cb = audio_chromagram (x(680*256 + (1:679*256+2048)), SR, "offset", 0, "partials", 1.5);
+%!   assert (isequal (C(:,681:1360), Cb));
+%!   assert (! isequal (C, audio_chromagram (x, SR, "offset", 0)));
+%! endif
+
 %!error <audio_chromagram: SR must be the sample rate in Hz, one finite number above 0 \(it is a 4096x1 double; the call is audio_chromagram \(x, SR, \.\.\.\)\)> audio_chromagram (22050, sin (1:4096)')
 %!error <audio_chromagram: X looks transposed: 2 rows of 110250 samples.*pass x\.'> audio_chromagram (zeros (2, 110250), 22050)
 %!error <audio_chromagram: "channel" must be a column number from 1 to 2, or "mix"> audio_chromagram (zeros (4096, 2), 8000, "channel", 3)
@@ -511,6 +600,10 @@ endfunction
 %!error <audio_chromagram: "hop" must be a whole number of samples, at least 1 \(it is 0\)> audio_chromagram (zeros (4096, 1), 8000, "hop", 0)
 %!error <audio_chromagram: X has 100 samples, fewer than one window \(2048\)> audio_chromagram (zeros (100, 1), 8000)
 %!error <audio_chromagram: "offset" must be one finite number> audio_chromagram (zeros (4096, 1), 8000, "offset", NaN)
+%!error <audio_chromagram: "partials" must be one finite number, at least 0 \(it is -1\)> audio_chromagram (zeros (4096, 1), 8000, "partials", -1)
+%!error <audio_chromagram: "partials" must be one finite number> audio_chromagram (zeros (4096, 1), 8000, "partials", NaN)
+%!error <audio_chromagram: "partials" must be one finite number> audio_chromagram (zeros (4096, 1), 8000, "partials", [1 2])
+%!error <audio_chromagram: "partials" must be one finite number> audio_chromagram (zeros (4096, 1), 8000, "partials", "on")
 %!error <audio_chromagram: "mask" must be true or false> audio_chromagram (zeros (4096, 1), 8000, "mask", "no")
 %!error <unknown option 'colour'> audio_chromagram (zeros (4096, 1), 8000, "colour", 1)
 %!error <must be "A" or "C"> audio_chromagram (zeros (4096, 1), 8000, "start", "D")
