@@ -43,6 +43,12 @@
 % next one's start around a rest), and its sum is at least @qcode{"decay"}
 % times the largest of the half second up to it (a note's release dies
 % faster than the note sustains); other frames get NaN.
+% @item The same rules pick a second track from a window of
+% @qcode{"short"} samples centred on each frame's centre.  Where a voiced
+% frame's two picks lie more than 50 cents apart, its long window spans a
+% note change or an attack: a run of at most @qcode{"settle"} such frames
+% takes the pitch of the voiced frame right after it, where the new note
+% has settled, and a longer run is left unvoiced.
 % @end enumerate
 %
 % Options (name, value pairs):
@@ -77,10 +83,16 @@
 % with a candidate) to 1 (only the frame of the largest sum) (default 0.02)
 % @item "centre"
 % share of the window's mean power that the samples around the centre of a
-% voiced frame need, from 0 (no such test) to 1 (default 0.2)
+% voiced frame need, from 0 (no such test) to 1 (default 0.3)
 % @item "decay"
 % share of the largest sum of the last half second that a voiced frame
-% needs, from 0 (no such test) to 1 (default 0.35)
+% needs, from 0 (no such test) to 1 (default 0.32)
+% @item "short"
+% the second, shorter window in samples, a whole number from 0 (no second
+% track) to the window (default three quarters of the window, 1536)
+% @item "settle"
+% the longest run of frames whose two picks disagree that takes the next
+% frame's pitch, a whole number of at least 0 (default 2)
 % @item "channel"
 % the column of @var{x} to analyse, or "mix" for the mean of the columns
 % @end table
@@ -89,14 +101,18 @@
 % rendered by timidity with freepats as piano, violin, clarinet and
 % distorted guitar (@code{bench/pitch_track_bench.m}, which prints per
 % melody and sound, and pooled, the figures below and those of essentia.js's
-% pitch trackers on the same frames).  A frame counts as a note frame when
-% its centre lies in a note (of several, the latest-starting one is the
-% truth) and scores within 50 cents of it or a whole number of octaves off;
-% a voiced frame whose centre lies in no note is a false alarm.  Pooled
-% over eight melodies and the four sounds, 88.2 % of the voiced note frames
-% are within 50 cents and 2.3 % octaves off, 93.4 % of the note frames are
-% voiced and 14.5 % of the others; per melody and sound from 52 % (a fast
-% staccato melody on distorted guitar) to 99 % within 50 cents.  From the
+% pitch trackers on the same frames).  Frame j (from 0) is centred at
+% (j H + W / 2) / SR with the default window W = 2048 and hop H = 256; it
+% counts as a note frame when its centre lies in a note (of several, the
+% latest-starting one is the truth), and scores within 50 cents of it or a
+% whole number of octaves off; a voiced frame whose centre lies in no note
+% is a false alarm.  Pooled over eight melodies and the four sounds, 91.4 %
+% of the voiced note frames are within 50 cents and 1.8 % octaves off,
+% 90.4 % of the note frames are voiced and 14.9 % of the others; per melody
+% and sound from 66 % (a fast staccato melody on distorted guitar) to
+% 99.7 % within 50 cents.  essentia.js's PredominantPitchMelodia on the
+% same frames: 90.3 %, 1.2 %, 80.8 % and 27.6 %.  The benchmark
+% also prints the time the track takes per minute of audio.  From the
 % repository, with the modules and programs built in build/NAME:
 % @example
 % octave-cli --eval "addpath('bench'); pitch_track_bench('build/NAME')"
@@ -131,7 +147,7 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   me = "pitch_track";
   o = options_of (me, struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 16,
                   "tolerance", 50, "bins", 2, "band", [], "even", 1, "onset", 2,
-                  "guard", 0.8, "voicing", 0.02, "centre", 0.2, "decay", 0.35, "channel", []), varargin);
+                  "guard", 0.8, "voicing", 0.02, "centre", 0.3, "decay", 0.32, "short", [], "settle", 2, "channel", []), varargin);
   ## The chosen channel or mix as doubles block by block: an integer, single
   ## or multi-channel X converted whole would take 8 bytes a sample.
   [x, pick] = samples_of (me, x, SR, o.channel, "\"channel\"", "pitch_track (x, SR, ...)");
@@ -165,6 +181,11 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   endif
   W = o.window;
   check_whole (me, "\"window\"", W, 1, Inf, "samples");
+  if (isempty (o.short))
+    o.short = round (3 * W / 4);
+  endif
+  check_whole (me, "\"short\"", o.short, 0, W, "samples");
+  check_whole (me, "\"settle\"", o.settle, 0, Inf, "frames");
   H = o.hop;
   check_whole (me, "\"hop\"", H, 1, Inf, "samples");
   top = band(2);
@@ -195,6 +216,10 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   ## the energies are kept whole) and the running sum of squares.
   prev = NaN;
   tail = [];
+  f0s = NaN (1, F);                    # the short window's picks
+  energy2 = zeros (1, F);
+  prev2 = NaN;
+  tail2 = [];
   ebase = 0;
   for f1 = 1:per:F
     f2 = min (f1 + per - 1, F);
@@ -213,7 +238,6 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
         hit(first(k):lastf(k)) = true;
       endfor
     endif
-    clear xb;
     ## One bin of tolerance splits many rendered partials into runs too short
     ## to count, the fundamental's among them.
     [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W, 0.9 * band(1), band(1), top, top + 1000);
@@ -226,6 +250,25 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     tail = [tail, G];
     tail = tail(:,end - d + 1:end);
     clear P G;
+    if (o.short > 0)
+      ## The short window centred where the long one is: a frame that
+      ## spans a note change reads otherwise in the two.
+      W2 = o.short;
+      k = floor ((W - W2) / 2);
+      [I2, S2] = instfreq_kernel (xb(k + 1:end - (W - W2 - k)), W, W2, H, SR, K);
+      [P2, G2] = pitchtrack_kernel (I2, S2, o.bins * SR / W2, 0.9 * band(1), band(1), top, top + 1000);
+      clear I2 S2;
+      energy2(f1:f2) = full (sum (G2, 1));
+      d2 = max (1, round (W2 / H));
+      if (isempty (tail2))
+        tail2 = sparse (rows (G2), d2);
+      endif
+      [f0s(f1:f2), ~, prev2] = picks (P2, G2, tail2, prev2, f1, energy2, d2, span, lo, hi, o);
+      tail2 = [tail2, G2];
+      tail2 = tail2(:,end - d2 + 1:end);
+      clear P2 G2;
+    endif
+    clear xb;
     if (o.centre > 0)
       v = xe;
       v(! isfinite (v)) = 0;             # those frames are unvoiced already
@@ -268,6 +311,23 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
     ## centre are far quieter than the window's mean.
     f0(quiet) = NaN;
   endif
+  if (o.short > 0)
+    ## Where the two windows disagree, the long one spans a change (or a
+    ## note's attack): a run of at most SETTLE such frames takes the pitch
+    ## of the voiced frame right after it, where the note has settled; a
+    ## longer run is left unvoiced.
+    odd = isfinite (f0) & ! (abs (log2 (f0 ./ f0s)) < 50 / 1200);
+    k = diff ([false, odd, false]);
+    a = find (k == 1);
+    b = find (k == -1) - 1;
+    for r = 1:numel (a)
+      if (b(r) - a(r) < o.settle && b(r) < F && isfinite (f0(b(r) + 1)))
+        f0(a(r):b(r)) = f0(b(r) + 1);
+      else
+        f0(a(r):b(r)) = NaN;
+      endif
+    endfor
+  endif
 endfunction
 
 ## The picks and sums of the frames J0 to J0 + columns (P) - 1 from their
@@ -284,75 +344,108 @@ function [f0, score, prev] = picks (P, G, tail, prev, j0, energy, d, span, lo, h
   before = max (before, max ([before(2:end,:); zeros(1, F)], [zeros(1, F); before(1:end-1,:)]));
   rise = max (G - before, 0);
   clear before;
-  ## Every frame's candidates at once: frame j's are at first(j):first(j+1)-1.
-  ## Partials below a hundredth of the frame's strongest change no sum
-  ## much and cost time.
+  ## Every frame's candidates at once, frame by frame. Partials below a
+  ## hundredth of the frame's strongest change no sum much and cost time.
   live = G > 0 & G >= 0.01 * max (G, [], 1);
   at = find (live);
-  allp = P(at);
-  allg = G(at);
-  allr = rise(at);
+  allp = full (P(at));
+  allg = full (G(at));
+  allr = full (rise(at));
   clear rise;
-  first = cumsum ([1, full(sum (live, 1))]);
+  count = full (sum (live, 1))';
+  first = cumsum ([1; count]);
   clear live P G;
-  for j = 1:F
-    if (first(j+1) == first(j))
-      prev = NaN;
+  fr = repelem ((1:F)', count);
+  top = zeros (F, 1);
+  top(count > 0) = accumarray (fr, allg, [], @max)(count > 0);
+  inside = allp >= lo & allp <= hi;
+  ok = inside & allg >= 0.1 * top(fr);
+  ## The possible fundamentals: every candidate inside the range (the
+  ## guard may keep a weak one).
+  cf = fr(inside);
+  cv = allp(inside);
+  cok = ok(inside);
+  M = numel (cv);
+  all_h = odd = rall = rodd = zeros (M, 1);
+  ## Pairs (candidate, possible fundamental) of one frame, a few hundred
+  ## frames at a time to bound memory.
+  cfirst = [1; 1 + cumsum(accumarray (cf, 1, [F 1]))];
+  step = 256;
+  for a = 1:step:F
+    b = min (a + step - 1, F);
+    cols = (cfirst(a):cfirst(b+1) - 1)';
+    if (isempty (cols))
       continue;
     endif
-    p = allp(first(j):first(j+1) - 1);
-    g = allg(first(j):first(j+1) - 1);
-    inside = p >= lo & p <= hi;
-    ok = inside & g >= 0.1 * max (g);
-    if (! any (ok))
-      prev = NaN;
-      continue;
-    endif
-    c = p(inside);
-    % ratio(i, m): candidate i over the candidate m inside the range.
-    ratio = p ./ c';
+    n = count(cf(cols));
+    col = repelem (cols, n);
+    row = repelem (first(cf(cols)), n) + (0:sum (n) - 1)' - repelem (cumsum ([0; n(1:end-1)]), n);
+    ratio = allp(row) ./ cv(col);
     h = round (ratio);
-    q = ratio ./ h;                      # Inf where h is 0
+    q = ratio ./ h;                    # Inf where h is 0
     near = q > 1 / span & q < span & h <= o.harmonics;
-    all_h = g' * near;
-    isodd = near & h != 2 * round (h / 2);
-    odd = g' * isodd;
-    even = all_h - odd;
-    ## A note an octave up over one still ringing fills the lower one's even
-    ## harmonics only: capping them by its odd ones keeps it from winning.
-    sums = odd + min (even, o.even * odd);
-    possible = find (ok(inside));
-    [best, m] = max (sums(possible));
-    m = possible(m);
-    ## A new note (the frame's magnitude ONSET times that of the frame one
-    ## window earlier) may leap an octave.
-    J = j0 + j - 1;                      # the frame's index in the whole signal
-    onset = J > d && energy(J) > o.onset * energy(J-d);
-    if (onset)
-      ## Over a note still ringing, the new one is what rose: when that
-      ## is the octave above the pick, it is the pick.
-      rg = allr(first(j):first(j+1) - 1);
-      rodd = rg' * isodd;
-      rsum = rodd + min (rg' * near - rodd, o.even * rodd);
-      [top_rise, up] = max (rsum(possible));
-      if (top_rise > 0 && abs (log2 (c(possible(up)) / c(m)) - 1) < 100 / 1200)
-        m = possible(up);
-        best = sums(m);
-      endif
+    isodd = near & mod (h, 2) == 1;
+    z = cols(1) - 1;
+    c = col - z;
+    m = numel (cols);
+    all_h(cols) = accumarray (c, allg(row) .* near, [m 1]);
+    odd(cols) = accumarray (c, allg(row) .* isodd, [m 1]);
+    rall(cols) = accumarray (c, allr(row) .* near, [m 1]);
+    rodd(cols) = accumarray (c, allr(row) .* isodd, [m 1]);
+  endfor
+  ## A note an octave up over one still ringing fills the lower one's even
+  ## harmonics only: capping them by its odd ones keeps it from winning.
+  sums = odd + min (all_h - odd, o.even * odd);
+  rsum = rodd + min (rall - rodd, o.even * rodd);
+  ## The best possible one of each frame (the first of equals), and the one
+  ## that rose most.
+  [m, has] = best_of (sums, cok, cf, F);
+  [up, ~] = best_of (rsum, cok, cf, F);
+  J = j0 + (1:F)' - 1;
+  onset = false (F, 1);
+  k = J > d;
+  onset(k) = energy(J(k)) > o.onset * energy(J(k) - d);
+  ## Over a note still ringing, the new one is what rose: when that is
+  ## the octave above the pick, it is the pick.
+  k = find (has & onset);
+  k = k(rsum(up(k)) > 0 & abs (log2 (cv(up(k)) ./ cv(m(k))) - 1) < 100 / 1200);
+  m(k) = up(k);
+  for j = 1:F
+    if (! has(j))
+      prev = NaN;
+      continue;
     endif
-    if (o.guard > 0 && ! isnan (prev) && ! onset && abs (abs (log2 (c(m) / prev)) - 1) < 100 / 1200)
+    mj = m(j);
+    if (o.guard > 0 && ! isnan (prev) && ! onset(j) && abs (abs (log2 (cv(mj) / prev)) - 1) < 100 / 1200)
       ## Within a note the fundamental may fade for a while, its odd
       ## harmonics with it: here the whole sum, uncapped, decides.
-      stay = find (abs (log2 (c / prev)) < 100 / 1200 & all_h' >= o.guard * all_h(m));
+      r = (cfirst(j):cfirst(j+1) - 1)';
+      stay = r(abs (log2 (cv(r) / prev)) < 100 / 1200 & all_h(r) >= o.guard * all_h(mj));
       if (! isempty (stay))
         [~, s] = max (all_h(stay));
-        m = stay(s);
+        mj = stay(s);
       endif
     endif
-    f0(j) = c(m);
-    score(j) = sums(m);
-    prev = c(m);
+    f0(j) = cv(mj);
+    score(j) = sums(mj);
+    prev = f0(j);
   endfor
+endfunction
+
+## Per frame the index of the largest V among the rows where OK (frames in
+## rising order in FR), the first of equals; HAS where a frame has one.
+function [m, has] = best_of (v, ok, fr, F)
+  m = zeros (F, 1);
+  k = find (ok);
+  if (isempty (k))
+    has = false (F, 1);
+    return;
+  endif
+  [~, s] = sortrows ([fr(k), -v(k)]);
+  k = k(s);
+  firsts = [true; diff(fr(k)) != 0];
+  m(fr(k(firsts))) = k(firsts);
+  has = m > 0;
 endfunction
 
 ## Option NAME of CALLER, WHAT it is: a number from LO to HI (LO itself
@@ -427,6 +520,21 @@ endfunction
 %! assert (any (abs (pitch_track (x, SR, "even", Inf) - 150) < 2));
 
 %!test
+%! ## A note change: only frames whose long window spans it read otherwise
+%! ## with the short window; a run longer than "settle" is left unvoiced, a
+%! ## shorter one takes the new note's pitch.
+%! SR = 22050;
+%! x = [tone(220, [1 0.5 0.3], SR, SR/2); tone(330, [1 0.5 0.3], SR, SR/2)];
+%! [f0, t] = pitch_track (x, SR);
+%! g0 = pitch_track (x, SR, "short", 0);
+%! d = find (! (f0 == g0 | (isnan (f0) & isnan (g0))));
+%! assert (! isempty (d));
+%! assert (all (isnan (f0(d)) & abs (t(d) - 0.5) < 1024 / SR));
+%! f9 = pitch_track (x, SR, "settle", 9);
+%! assert (f9(d), 330 * ones (size (d)), 2);
+%! assert (isequaln (pitch_track (x, SR, "settle", 0), f0));
+
+%!test
 %! ## Integer samples are scaled as audioread scales them, on every path, so
 %! ## that the track of an int16 recording is that of its doubles; "mix" is
 %! ## the mean of the channels.
@@ -469,6 +577,8 @@ endfunction
 %!error <pitch_track: X looks transposed: 2 rows of 4096 samples> pitch_track (zeros (2, 4096), 8000)
 %!error <pitch_track: X has 2 channels \(columns\): choose one, or "mix" for their mean, with "channel"> pitch_track (zeros (4096, 2), 8000)
 %!error <pitch_track: "window" must be a whole number of samples, at least 1> pitch_track (zeros (4096, 1), 8000, "window", -1)
+%!error <pitch_track: "short" must be a whole number of samples, from 0 to 1024 \(it is 2048\)> pitch_track (zeros (4096, 1), 8000, "window", 1024, "short", 2048)
+%!error <pitch_track: "settle" must be a whole number of frames, at least 0 \(it is -1\)> pitch_track (zeros (4096, 1), 8000, "settle", -1)
 %!error <unknown option 'speed'> pitch_track (zeros (4096, 1), 8000, "speed", 1)
 %!error <"range" must be> pitch_track (zeros (4096, 1), 8000, "range", [100 50])
 

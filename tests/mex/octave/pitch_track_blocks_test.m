@@ -15,10 +15,14 @@
 %!  ## pitchtrack_kernel call, the frames' rules in one pass.
 %!  o = struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 16,
 %!              "tolerance", 50, "bins", 2, "band", [], "even", 1, "onset", 2,
-%!              "guard", 0.8, "voicing", 0.02, "centre", 0.2, "decay", 0.35);
+%!              "guard", 0.8, "voicing", 0.02, "centre", 0.3, "decay", 0.32,
+%!              "short", [], "settle", 2);
 %!  for i = 1:2:numel (varargin)
 %!    o.(varargin{i}) = varargin{i+1};
 %!  endfor
+%!  if (isempty (o.short))
+%!    o.short = round (3 * o.window / 4);
+%!  endif
 %!  lo = o.range(1);
 %!  hi = o.range(2);
 %!  band = o.band;
@@ -32,6 +36,60 @@
 %!  t = ((0:columns (I) - 1) * o.hop + W / 2) / SR;
 %!  [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W, 0.9 * band(1), band(1), top, top + 1000);
 %!  clear I S;
+%!  [f0, score] = whole_picks (P, G, W, lo, hi, o);
+%!  F = columns (f0);
+%!  if (o.short > 0)
+%!    ## The short window centred where the long one is.
+%!    W2 = o.short;
+%!    k = floor ((W - W2) / 2);
+%!    [I, S] = instfreq_kernel (x(k + 1:end - (W - W2 - k)), W, W2, o.hop, SR, K);
+%!    [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W2, 0.9 * band(1), band(1), top, top + 1000);
+%!    clear I S;
+%!    f0s = whole_picks (P, G, W2, lo, hi, o);
+%!    clear P G;
+%!  endif
+%!  f0(score < o.voicing * max ([score 0]) | score == 0) = NaN;
+%!  if (o.decay > 0 && F > 0)
+%!    back = max (1, round (0.5 * SR / o.hop));
+%!    recent = movmax (score, [back 0]);
+%!    f0(score < o.decay * recent) = NaN;
+%!  endif
+%!  if (o.centre > 0 && F > 0)
+%!    v = double (x(:));
+%!    v(! isfinite (v)) = 0;               # those frames are unvoiced already
+%!    e = [0; cumsum(v .^ 2)];
+%!    clear v;
+%!    L = max (1, round (W / 8));
+%!    c = (0:F - 1) * o.hop + floor (W / 2);
+%!    whole = (e(c + W - floor (W / 2) + 1) - e(c - floor (W / 2) + 1)) / W;
+%!    near = (e(min (c + L, rows (e) - 1) + 1) - e(max (c - L, 0) + 1)) / (2 * L);
+%!    f0(near' < o.centre * whole') = NaN;
+%!  endif
+%!  if (o.short > 0)
+%!    ## Runs where the two windows' picks disagree.
+%!    odd = isfinite (f0) & ! (abs (log2 (f0 ./ f0s)) < 50 / 1200);
+%!    j = 1;
+%!    while (j <= F)
+%!      if (! odd(j))
+%!        j++;
+%!        continue;
+%!      endif
+%!      e = j;
+%!      while (e < F && odd(e+1))
+%!        e++;
+%!      endwhile
+%!      if (e - j + 1 <= o.settle && e < F && isfinite (f0(e+1)))
+%!        f0(j:e) = f0(e+1);
+%!      else
+%!        f0(j:e) = NaN;
+%!      endif
+%!      j = e + 1;
+%!    endwhile
+%!  endif
+%!endfunction
+
+%!function [f0, score] = whole_picks (P, G, W, lo, hi, o)
+%!  ## The frames' rules in one pass over every frame's candidates.
 %!  F = columns (P);
 %!  f0 = NaN (1, F);
 %!  score = zeros (1, F);
@@ -100,23 +158,6 @@
 %!    score(j) = sums(m);
 %!    prev = c(m);
 %!  endfor
-%!  f0(score < o.voicing * max ([score 0]) | score == 0) = NaN;
-%!  if (o.decay > 0 && F > 0)
-%!    back = max (1, round (0.5 * SR / o.hop));
-%!    recent = movmax (score, [back 0]);
-%!    f0(score < o.decay * recent) = NaN;
-%!  endif
-%!  if (o.centre > 0 && F > 0)
-%!    v = double (x(:));
-%!    v(! isfinite (v)) = 0;               # those frames are unvoiced already
-%!    e = [0; cumsum(v .^ 2)];
-%!    clear v;
-%!    L = max (1, round (W / 8));
-%!    c = (0:F - 1) * o.hop + floor (W / 2);
-%!    whole = (e(c + W - floor (W / 2) + 1) - e(c - floor (W / 2) + 1)) / W;
-%!    near = (e(min (c + L, rows (e) - 1) + 1) - e(max (c - L, 0) + 1)) / (2 * L);
-%!    f0(near' < o.centre * whole') = NaN;
-%!  endif
 %!endfunction
 
 %!function x = melody (seconds, SR, seed)
