@@ -14,7 +14,11 @@
 //               chosen by defining HOST_PYTHON.
 // Data is reached through strided views, so one kernel reads both layouts:
 // element i of a view lies at p[i * step], step 1 for a separate block and 2
-// for the real or imaginary parts of interleaved complex data.
+// for the real or imaginary parts of interleaved complex data. Those are the
+// only steps, for arguments as for results: every host gives an array's
+// elements one after another in column-major order (the Python host copies
+// a view of NumPy's with any other strides), so a module may index a real
+// view as p[i].
 //
 // What a module relies on, on both hosts (all sizes and counts long long):
 //   host_call h, one call: host_nin(h), host_nout(h) (results asked for),
@@ -46,7 +50,9 @@
 //     call failed (MEX hosts that report failure by status) or returned
 //     nothing; host_result_value(r) is the transform as a host_arg, and
 //     host_result_free(r) releases it. An "fft" that raises an error ends
-//     the call with that error.
+//     the call with that error. The transform is a full complex m x n
+//     matrix, Octave's fft along the columns (the Python host computes it
+//     with FFTW as Octave does, or with numpy.fft where built without FFTW).
 //   host_fail(h, text): ends the call with text as its error; Octave shows
 //     it behind the module's name on both builds. Never returns.
 //   host_warn(h, id, text): a warning with identifier id ("midikit:..."),
@@ -97,7 +103,10 @@ struct host_out {
 
 // A large result whose every page is written once, from its first write on:
 // on Linux, asking for huge pages there saves most of the page faults of
-// that first write. Only a hint; nothing depends on it.
+// that first write. Only a hint; nothing depends on it. The Octave and
+// Python hosts make their large results on such pages already (only the
+// 2 MB-aligned stretches of a block can become huge pages, so the Python
+// host aligns its own); the call matters for the MEX host.
 inline void host_advise_huge_pages(host_out v, long long n)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -3,9 +3,10 @@
 // HOST_PYTHON: each module becomes the extension midikit._NAME, whose one
 // function call(*args, nout=1) runs the gateway. Included by host.h only.
 // - Arguments are taken as np.asarray takes them. float64 and complex128
-//   arrays are read where they lie when one step reaches every element in
-//   column-major order (Fortran order, a contiguous column or row, a strided
-//   vector); any other layout is copied once into Fortran order. Integers,
+//   arrays are read where they lie when their elements follow one another
+//   in column-major order (Fortran order, a contiguous column or row); any
+//   other layout (a strided vector too) is copied once into Fortran order,
+//   so every view has step 1 (2 for interleaved complex). Integers,
 //   booleans and float32 become float64, complex64 complex128; other dtypes
 //   are refused with TypeError. A str is a character row. A 0-d array is
 //   1 x 1, a 1-d array of n values n x 1. A scipy.sparse matrix or array
@@ -14,8 +15,17 @@
 // - Results are zero-filled Fortran-order float64 (or complex128) arrays;
 //   host_new_like and host_new_real_shaped keep the argument's own shape;
 //   host_new_like of a sparse argument makes a sparse result of the same
-//   class with its own copy of the argument's sparsity pattern.
-// - "fft" is numpy.fft.fft along the first axis of the work matrix.
+//   class with its own copy of the argument's sparsity pattern. On Linux a
+//   result of HOST_PY_OWN_PAGES bytes or more lies on pages of its own,
+//   2 MB-aligned and offered huge pages (its base object, a capsule, gives
+//   them back when the array goes): NumPy's zeroed arrays come from calloc,
+//   whose fresh pages fault in 4 kB at a time as the module first writes
+//   them, about 0.3 s for 850 MB.
+// - "fft" along the first axis of the work matrix: with HOST_PY_FFTW
+//   (the build found FFTW), FFTW's real-to-complex transform as Octave's
+//   fft does it for a real matrix, bit for bit its results, on every
+//   processor with HOST_PY_FFTW_THREADS (FFTW's threads) as Octave's; else
+//   numpy.fft.fft. The modules' TRANSFORM attribute says which.
 // - host_fail throws, the exception is caught where the call began (as
 //   Octave's error does) and raised as ValueError; MemoryError when the
 //   call's last allocation failed, OSError for a file that cannot be opened
@@ -36,11 +46,34 @@
 #include <numpy/arrayobject.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(HOST_PY_FFTW)
+#include <fftw3.h>
+#if defined(HOST_PY_FFTW_THREADS)
+#include <thread>
+#endif
+#define HOST_PY_TRANSFORM "fftw"
+#else
+#define HOST_PY_TRANSFORM "numpy.fft"
+#endif
+
+// Results from this size on get pages of their own, where the system has
+// huge pages to offer.
+#ifndef HOST_PY_OWN_PAGES
+#define HOST_PY_OWN_PAGES (4LL << 20)
+#endif
 
 // The thread state saved by host_compute_begin on this thread while the
 // GIL is released, else null.
@@ -147,39 +180,31 @@ inline double host_scalar(host_arg a)
     return a->re.p && host_stored(a) > 0 ? a->re.p[0] : 0.0;
 }
 
-// The one step, in doubles, that reaches every element in column-major
-// order, or 0 when the layout has none (a broadcast axis of stride 0 has
-// none either: its elements share one place).
+// The view's step, in doubles (per_element), when the elements follow one
+// another in column-major order, dimensions of one element aside; else 0.
+// Modules index an argument by that step alone, so only this layout is
+// read in place.
 inline long long host_column_major_step(PyArrayObject *a, int per_element)
 {
     const int nd = PyArray_NDIM(a);
     const npy_intp *dim = PyArray_DIMS(a), *st = PyArray_STRIDES(a);
-    const npy_intp item = PyArray_ITEMSIZE(a);
-    long long step = 0, next = 0;
-    bool first = true;
+    npy_intp next = PyArray_ITEMSIZE(a);
     for (int k = 0; k < nd; ++k) {
-        if (dim[k] == 1)
-            continue;
         if (dim[k] == 0)
             return per_element;
-        if (first) {
-            if (st[k] == 0 || st[k] % item != 0)
-                return 0;
-            step = st[k] / item;
-            first = false;
-        } else if (st[k] != next) {
+        if (dim[k] == 1)
+            continue;
+        if (st[k] != next)
             return 0;
-        }
-        next = st[k] * dim[k];
+        next *= dim[k];
     }
-    if (first)
-        step = 1;
-    return step * per_element;
+    return per_element;
 }
 
 // obj as an array the modules read: float64 or complex128, aligned, in the
-// machine's byte order, with one column-major step (a copy when it has
-// none); null with a Python exception set when its dtype is refused.
+// machine's byte order, its elements one after another in column-major
+// order (a copy when they are not); null with a Python exception set when
+// its dtype is refused.
 inline host_ref host_double_array(PyObject *obj)
 {
     host_ref a(PyArray_FROM_O(obj));
@@ -319,6 +344,120 @@ inline host_ref &host_slot_at(host_call &h, int slot)
     return h.out[slot];
 }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#define HOST_PY_PAGES 1
+// len bytes (rounded up to whole pages) of fresh zero pages, starting on a
+// 2 MB boundary and offered huge pages, or null. Only the pages used stay
+// mapped.
+inline void *host_py_map(size_t *len)
+{
+    const size_t huge = 2u << 20, page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (*len > SIZE_MAX - huge - page)
+        return nullptr;
+    const size_t used = (*len + page - 1) / page * page, span = used + huge;
+    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    char *const b = static_cast<char *>(m);
+    char *const a = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(b) + huge - 1) & ~uintptr_t(huge - 1));
+    if (a > b)
+        munmap(b, static_cast<size_t>(a - b));
+    if (b + span > a + used)
+        munmap(a + used, static_cast<size_t>(b + span - (a + used)));
+    madvise(a, used, MADV_HUGEPAGE); // only a hint
+    *len = used;
+    return a;
+}
+#endif
+
+// Gives back memory of the host's own: pages_len bytes of host_py_map's
+// pages, or (pages_len 0) a block of malloc.
+inline void host_py_free(void *p, size_t pages_len)
+{
+#if defined(HOST_PY_PAGES)
+    if (pages_len) {
+        munmap(p, pages_len);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+// The destructor of the capsule that owns such memory; its context is
+// pages_len.
+inline void host_py_give_back(PyObject *capsule)
+{
+    host_py_free(PyCapsule_GetPointer(capsule, "midikit.memory"),
+                 static_cast<size_t>(reinterpret_cast<uintptr_t>(PyCapsule_GetContext(capsule))));
+}
+
+// A Fortran-order array over memory of the host's own (as host_py_free
+// takes it), which its base object, a capsule, gives back when the array
+// goes. Null with a Python exception set; the memory is given back then too.
+inline PyObject *host_py_array_on(void *p, size_t pages_len, int nd, const npy_intp *dims, int type)
+{
+    PyObject *cap = PyCapsule_New(p, "midikit.memory", host_py_give_back);
+    if (!cap) {
+        host_py_free(p, pages_len);
+        return nullptr;
+    }
+    if (PyCapsule_SetContext(cap, reinterpret_cast<void *>(static_cast<uintptr_t>(pages_len))) < 0) {
+        PyCapsule_SetDestructor(cap, nullptr);
+        Py_DECREF(cap);
+        host_py_free(p, pages_len);
+        return nullptr;
+    }
+    PyObject *o = PyArray_NewFromDescr(&PyArray_Type, PyArray_DescrFromType(type), nd,
+                                       const_cast<npy_intp *>(dims), nullptr, p,
+                                       NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE, nullptr);
+    if (!o) {
+        Py_DECREF(cap);
+        return nullptr;
+    }
+    // Takes the capsule's reference, also when it fails.
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject *>(o), cap) < 0) {
+        Py_DECREF(o);
+        return nullptr;
+    }
+    return o;
+}
+
+// The bytes of a Fortran-order array of dims, or 0 when it has no
+// element or its size overflows (*over set).
+inline size_t host_py_bytes(int nd, const npy_intp *dims, int type, bool *over)
+{
+    size_t n = type == NPY_CDOUBLE ? 16 : 8;
+    *over = false;
+    for (int k = 0; k < nd; ++k) {
+        if (dims[k] == 0)
+            return 0;
+        if (static_cast<size_t>(dims[k]) > static_cast<size_t>(NPY_MAX_INTP) / n) {
+            *over = true;
+            return 0;
+        }
+        n *= static_cast<size_t>(dims[k]);
+    }
+    return n;
+}
+
+// A zero-filled Fortran-order array: from HOST_PY_OWN_PAGES bytes on, on
+// pages of its own where the system has them (its first writes then fault
+// in 2 MB at a time); else NumPy's. Null with a Python exception set.
+inline PyObject *host_py_zeros(int nd, const npy_intp *dims, int type)
+{
+#if defined(HOST_PY_PAGES)
+    bool over;
+    size_t len = host_py_bytes(nd, dims, type, &over);
+    if (!over && len >= static_cast<size_t>(HOST_PY_OWN_PAGES)) {
+        void *p = host_py_map(&len);
+        if (!p)
+            return PyErr_NoMemory();
+        return host_py_array_on(p, len, nd, dims, type);
+    }
+#endif
+    return PyArray_ZEROS(nd, const_cast<npy_intp *>(dims), type, 1);
+}
+
 // A zero-filled Fortran-order array in a result slot, or false (and the
 // call marked as out of memory).
 inline bool host_new_array(host_call &h, int slot, int nd, const npy_intp *dims, int type,
@@ -326,7 +465,7 @@ inline bool host_new_array(host_call &h, int slot, int nd, const npy_intp *dims,
 {
     host_py_hold();
     *data = nullptr;
-    PyObject *o = PyArray_ZEROS(nd, const_cast<npy_intp *>(dims), type, 1);
+    PyObject *o = host_py_zeros(nd, dims, type);
     if (!o) {
         PyErr_Clear();
         h.alloc_failed = true;
@@ -426,6 +565,25 @@ inline bool host_new_like(host_call &h, int slot, host_arg a, host_out *re)
     return true;
 }
 
+// A Fortran-order array on a block of malloc (calloc when zero), at
+// malloc's alignment whatever allocator NumPy has been given: FFTW's
+// results depend on its arrays' alignment. Null with a Python exception
+// set. The work matrices and transforms, made and freed block after block
+// of a call, so the allocator hands the same memory back each time.
+inline PyObject *host_py_heap_array(int nd, const npy_intp *dims, int type, bool zero)
+{
+    bool over;
+    const size_t len = host_py_bytes(nd, dims, type, &over);
+    if (over)
+        return PyErr_NoMemory();
+    if (len == 0)
+        return PyArray_ZEROS(nd, const_cast<npy_intp *>(dims), type, 1);
+    void *p = zero ? std::calloc(1, len) : std::malloc(len);
+    if (!p)
+        return PyErr_NoMemory();
+    return host_py_array_on(p, 0, nd, dims, type);
+}
+
 struct host_work {
     host_ref a;
     long long m = 0, n = 0;
@@ -435,20 +593,140 @@ inline bool host_work_new(host_work &w, long long m, long long n)
 {
     host_py_hold();
     const npy_intp dims[2] = {static_cast<npy_intp>(m), static_cast<npy_intp>(n)};
-    w.a = host_ref(PyArray_ZEROS(2, const_cast<npy_intp *>(dims), NPY_DOUBLE, 1));
+    w.a = host_ref(host_py_heap_array(2, dims, NPY_DOUBLE, true));
     if (!w.a.o) {
         PyErr_Clear();
         return false;
     }
+    w.m = m;
+    w.n = n;
     return true;
 }
 inline double *host_work_data(host_work &w) { return static_cast<double *>(PyArray_DATA(w.a.arr())); }
-inline void host_work_free(host_work &w) { w.a = host_ref(); }
+inline void host_work_free(host_work &w) { w = host_work(); }
 
 struct host_result {
     host_value value;
 };
 
+#if defined(HOST_PY_FFTW)
+// A plan of FFTW's real-to-complex transform of the n columns of an m x n
+// matrix into a complex one, as Octave's fft makes it (FFTW_ESTIMATE;
+// FFTW_UNALIGNED unless both arrays lie on 16 bytes), good for arrays of
+// the alignments it was made for. The last one made is kept for the next
+// transform, as Octave keeps its own: the blocks of a call, and the calls,
+// share it. FFTW's planner is not thread-safe (fftw_execute is): plans are
+// made, counted and destroyed with the GIL held only, and one replaced
+// while a transform without the GIL still runs it is destroyed by its last
+// user.
+struct host_fft_plan {
+    fftw_plan p;
+    long long m, n;
+    int align_in, align_out, users;
+};
+inline host_fft_plan *host_fft_kept = nullptr;
+
+#if defined(HOST_PY_FFTW_THREADS)
+// With FFTW's threads, a transform runs on every processor, as Octave's
+// fft runs it (the numbers are the same whatever the count).
+inline void host_fft_set_threads()
+{
+    static int threads = 0;
+    if (!threads) {
+        const unsigned n = std::thread::hardware_concurrency();
+        threads = fftw_init_threads() && n > 1 ? static_cast<int>(n) : 1;
+    }
+    fftw_plan_with_nthreads(threads);
+}
+#else
+inline void host_fft_set_threads() {}
+#endif
+
+inline void host_fft_drop(host_fft_plan *k)
+{
+    if (--k->users == 0 && k != host_fft_kept) {
+        fftw_destroy_plan(k->p);
+        delete k;
+    }
+}
+
+// The plan for in and out, taken by the caller (host_fft_drop gives it
+// back), or null when FFTW made none.
+inline host_fft_plan *host_fft_take(long long m, long long n, double *in, fftw_complex *out)
+{
+    const int ai = fftw_alignment_of(in), ao = fftw_alignment_of(reinterpret_cast<double *>(out));
+    host_fft_plan *k = host_fft_kept;
+    if (k && k->m == m && k->n == n && k->align_in == ai && k->align_out == ao) {
+        ++k->users;
+        return k;
+    }
+    unsigned flags = FFTW_ESTIMATE;
+    if ((reinterpret_cast<uintptr_t>(in) & 15) || (reinterpret_cast<uintptr_t>(out) & 15))
+        flags |= FFTW_UNALIGNED;
+    host_fft_set_threads();
+    fftw_plan p;
+    if (m <= INT_MAX && n <= INT_MAX) {
+        const int len = static_cast<int>(m);
+        p = fftw_plan_many_dft_r2c(1, &len, static_cast<int>(n), in, nullptr, 1, len, out, nullptr, 1, len,
+                                   flags);
+    } else {
+        const ptrdiff_t rows = static_cast<ptrdiff_t>(m), cols = static_cast<ptrdiff_t>(n);
+        fftw_iodim64 column = {rows, 1, 1}, columns = {cols, rows, rows};
+        p = fftw_plan_guru64_dft_r2c(1, &column, 1, &columns, in, out, flags);
+    }
+    if (!p)
+        return nullptr;
+    host_fft_plan *made = new (std::nothrow) host_fft_plan{p, m, n, ai, ao, 1};
+    if (!made) {
+        fftw_destroy_plan(p);
+        return nullptr;
+    }
+    host_fft_kept = made;
+    if (k && k->users == 0) {
+        fftw_destroy_plan(k->p);
+        delete k;
+    }
+    return made;
+}
+
+// The transform of w's columns: the first m/2 + 1 rows of each from FFTW,
+// the others from conjugate symmetry, as Octave's fft fills them. It runs
+// without the GIL: w and the result belong to this call alone.
+inline bool host_fft(host_work &w, host_result &r)
+{
+    host_py_hold();
+    const long long m = w.m, n = w.n;
+    const npy_intp dims[2] = {static_cast<npy_intp>(m), static_cast<npy_intp>(n)};
+    host_ref res(host_py_heap_array(2, dims, NPY_CDOUBLE, false));
+    if (!res.o)
+        throw host_error{nullptr, ""};
+    if (m > 0 && n > 0) {
+        double *in = host_work_data(w);
+        fftw_complex *out = static_cast<fftw_complex *>(PyArray_DATA(res.arr()));
+        host_fft_plan *plan = host_fft_take(m, n, in, out);
+        if (!plan) {
+            PyErr_SetString(PyExc_RuntimeError, "FFTW made no plan for the transform");
+            throw host_error{nullptr, ""};
+        }
+        PyThreadState *t = PyEval_SaveThread();
+        fftw_execute_dft_r2c(plan->p, in, out);
+        for (long long c = 0; c < n; ++c) {
+            fftw_complex *col = out + c * m;
+            for (long long j = m / 2 + 1; j < m; ++j) {
+                col[j][0] = col[m - j][0];
+                col[j][1] = -col[m - j][1];
+            }
+        }
+        PyEval_RestoreThread(t);
+        host_fft_drop(plan);
+    }
+    r.value = host_value();
+    r.value.rows = m;
+    r.value.cols = n;
+    host_set_views(r.value, res);
+    return true;
+}
+#else
 // numpy.fft.fft(w, axis=0): a Python error in it ends the call with it.
 inline bool host_fft(host_work &w, host_result &r)
 {
@@ -467,6 +745,7 @@ inline bool host_fft(host_work &w, host_result &r)
         throw host_error{nullptr, ""};
     return true;
 }
+#endif
 inline host_arg host_result_value(const host_result &r) { return const_cast<host_value *>(&r.value); }
 inline void host_result_free(host_result &r) { r.value = host_value(); }
 
@@ -599,7 +878,12 @@ inline PyObject *host_run(const char *name, PyObject *args, PyObject *kw, void (
     PyMODINIT_FUNC HOST_PY_CAT(PyInit__, name)(void)                                     \
     {                                                                                    \
         import_array();                                                                  \
-        return PyModule_Create(&host_module);                                            \
+        PyObject *m = PyModule_Create(&host_module);                                     \
+        if (m && PyModule_AddStringConstant(m, "TRANSFORM", HOST_PY_TRANSFORM) < 0) {    \
+            Py_DECREF(m);                                                                \
+            return nullptr;                                                              \
+        }                                                                                \
+        return m;                                                                        \
     }
 
 #endif

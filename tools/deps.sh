@@ -16,8 +16,12 @@ DEPS_OCTAVE="octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript"
 # the manual-page checks, the editors that load the notation's editor files,
 # and the compilers that check the extension modules stay portable (the
 # Windows cross-compiler, clang), and strace, which counts the disk waits
-# of a named output.
-DEPS_TEST="python3 python3-dev python3-numpy python3-pytest python3-mido g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base vim emacs-nox g++-mingw-w64-x86-64 clang strace"
+# of a named output. The Python package's tests: SciPy (sparse matrices),
+# matplotlib (chroma_picture), Dask and its distributed scheduler (the
+# collection example), pip, setuptools, wheel and venv (pip install .
+# into a venv, the wheel), and FFTW's headers, which the package transforms
+# with as Octave does (its results bit for bit Octave's).
+DEPS_TEST="python3 python3-dev python3-numpy libfftw3-dev python3-pytest python3-mido python3-scipy python3-matplotlib python3-dask python3-distributed python3-pip python3-setuptools python3-wheel python3-venv g++-multilib libc6-dev-i386 midicsv timidity freepats man-db groff-base vim emacs-nox g++-mingw-w64-x86-64 clang strace"
 
 # missing_deps PACKAGE...: prints the ones that are not installed.
 missing_deps() {

@@ -28,6 +28,9 @@ import numpy as _np
 from . import _boxoverlap_kernel, _chroma_kernel, _instfreq_kernel, _midi_notes
 from . import _align_path_kernel, _pitchtrack_kernel, _rowscale_kernel, _unitsum_kernel
 
+# What instfreq_kernel transforms with: "fftw" or "numpy.fft".
+TRANSFORM = _instfreq_kernel.TRANSFORM
+
 __all__ = ["boxoverlap_kernel", "unitsum_kernel", "rowscale_kernel", "chroma_kernel",
            "pitchtrack_kernel", "midi_notes", "MidiNotes", "instfreq_kernel",
            "align_path_kernel"]
@@ -111,5 +114,8 @@ def align_path_kernel(*args, nout=1):
 
 def instfreq_kernel(x, nf, w, h, sr, k, *, nout=2):
     """(I, S): instantaneous frequencies and the complex spectrum of signal
-    x, transformed with numpy.fft.fft. Always two."""
+    x. Always two. The frames are transformed with FFTW's real-to-complex
+    transform where the package was built with FFTW (TRANSFORM == "fftw"),
+    as Octave's fft does, so I and S equal Octave's to the last bit; else
+    with numpy.fft.fft (TRANSFORM == "numpy.fft"), equal within rounding."""
     return _instfreq_kernel.call(x, nf, w, h, sr, k, nout=nout)

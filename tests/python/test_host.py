@@ -237,6 +237,38 @@ def test_align_path_orders():
     assert_same(midikit.align_path_kernel(d[::-1].copy()[::-1], [1, 1, 1], nout=2), want)
 
 
+def strided(a):
+    """a's values as every other element of a longer vector, shaped as a:
+    one step reaches them all in column-major order, and it is not 1."""
+    base = np.zeros(2 * a.size)
+    base[::2] = a.ravel(order="F")
+    view = base[::2].reshape(a.shape, order="F")
+    assert np.shares_memory(view, base)
+    return view
+
+
+D_COL = RNG.uniform(0, 1, (10, 1))
+# (arguments, positions of those given as strided views)
+ALIGN_CASES = {
+    "D a column": ((D_COL, [1, 1, 1]), (0,)),
+    "D a matrix": ((FREQ[:12, :9], [1, 1, 1]), (0,)),
+    "X and Y": ((MAG[:8, :20], MAG[8:16, :30], [1, 1, 1]), (0, 1)),
+    "X and Y rows": ((MAG[:1, :20], MAG[1:2, :30], [1, 1, 1]), (0, 1)),
+    "steps": ((FREQ[:12, :9], [1.0, 2.0, 1.0]), (1,)),
+    "band": ((D_COL, [1, 1, 1], "band", np.array([[1.0], [10.0]])), (3,)),
+}
+
+
+@pytest.mark.parametrize("label", ALIGN_CASES)
+def test_align_path_strided_arguments_read_as_their_copies(label):
+    # A module indexes every argument by step 1 (2 for complex): a view
+    # with another step reaches it as a copy.
+    args, which = ALIGN_CASES[label]
+    want = midikit.align_path_kernel(*args, nout=2)
+    views = [strided(np.asarray(a, dtype=float)) if k in which else a for k, a in enumerate(args)]
+    assert_same(midikit.align_path_kernel(*views, nout=2), want)
+
+
 def test_integer_float32_and_bool_arguments_are_their_values():
     a = np.arange(12).reshape(3, 4)
     for typed in (a.astype(np.int8), a.astype(np.uint64), a.astype(np.float32), a > 5):
@@ -277,6 +309,24 @@ def test_eight_threads_on_one_array_give_the_serial_results(name):
         for results in pool.map(work, range(8)):
             for got in results:
                 assert_same(got, want)
+
+
+def test_threads_transforming_frames_of_different_sizes():
+    # Each size needs a plan of its own: plans replaced while other threads
+    # still transform with theirs give the serial results.
+    sizes = [(512, 400, 128, 257), (256, 256, 64, 129), (1000, 700, 100, 501), (64, 64, 32, 33)]
+    want = [midikit.instfreq_kernel(BIG_X[:60000], *s[:3], 22050, s[3]) for s in sizes]
+    start = threading.Barrier(8)
+
+    def work(k):
+        start.wait()
+        return [(i, midikit.instfreq_kernel(BIG_X[:60000], *sizes[i][:3], 22050, sizes[i][3]))
+                for i in [(k + r) % len(sizes) for r in range(6)]]
+
+    with ThreadPoolExecutor(8) as pool:
+        for results in pool.map(work, range(8)):
+            for i, got in results:
+                assert_same(got, want[i])
 
 
 def test_midi_notes_from_eight_threads(tmp_path, song):
@@ -373,12 +423,70 @@ def test_without_scipy_dense_arrays_work():
     assert "[0.25 0.75]" in child.stdout
 
 
+# ---- the transform -----------------------------------------------------------
+
+OCTAVE = os.environ.get("MIDIKIT_OCTAVE", "")
+OCT_DIR = os.environ.get("MIDIKIT_OCT_DIR", "")
+
+
+def test_the_transform_is_named():
+    assert midikit.TRANSFORM in ("fftw", "numpy.fft")
+    assert midikit.TRANSFORM in midikit.instfreq_kernel.__doc__
+
+
+@pytest.mark.skipif(midikit.TRANSFORM != "fftw", reason="built without FFTW")
+@pytest.mark.skipif(not (OCTAVE and os.path.isfile(os.path.join(OCT_DIR, "instfreq_kernel.oct"))),
+                    reason="needs Octave and the native build (MIDIKIT_OCTAVE, MIDIKIT_OCT_DIR)")
+def test_fftw_transform_gives_octaves_numbers_bit_for_bit(tmp_path):
+    x = np.sin(0.031 * np.arange(30000)) + 0.3 * RNG.standard_normal(30000)
+    spoilt = x.copy()
+    spoilt[[5000, 9000, 20000]] = [np.nan, np.inf, -np.inf]
+    # Even and odd lengths, windows longer and shorter than the transform,
+    # bins past the middle, NaN and Inf samples, several blocks.
+    cases = [(x, 2048, 2048, 256, 44100, 1025), (x, 15, 20, 7, 8000, 15), (x, 1000, 600, 150, 22050, 1000),
+             (spoilt, 512, 512, 128, 22050, 257)]
+    lines = [f"addpath ('{OCT_DIR}');"]
+    for n, (sig, *a) in enumerate(cases):
+        sig.tofile(tmp_path / f"x{n}")
+        lines.append(f"f = fopen ('{tmp_path / f'x{n}'}'); x = fread (f, Inf, 'double'); fclose (f); "
+                     f"[I, S] = instfreq_kernel (x, {', '.join(map(repr, a))}); "
+                     f"f = fopen ('{tmp_path / f'o{n}'}', 'w'); fwrite (f, [I(:); real(S(:)); imag(S(:))], 'double'); "
+                     "fclose (f);")
+    run = subprocess.run([OCTAVE, "--norc", "--quiet", "--eval", "\n".join(lines)], capture_output=True,
+                         text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    for n, (sig, *a) in enumerate(cases):
+        I, S = midikit.instfreq_kernel(sig, *a)
+        mine = np.concatenate([I.ravel(order="F"), S.real.ravel(order="F"), S.imag.ravel(order="F")])
+        assert mine.tobytes() == (tmp_path / f"o{n}").read_bytes(), f"case {n}: {a}"
+
+
 # ---- memory over many calls ---------------------------------------------------
 
 def resident_bytes():
     with open("/proc/self/statm") as f:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
+
+def test_large_results_are_ordinary_arrays_and_go_with_them():
+    # Results of a few MB lie on pages of the host's own (on Linux).
+    a = RNG.uniform(0, 1, (1200, 700))
+    v = RNG.uniform(0, 1, 1200)
+    want = a * v[:, None]
+    before = resident_bytes() if os.path.exists("/proc/self/statm") else 0
+    for _ in range(50):
+        b = midikit.rowscale_kernel(a, v)
+    assert b.flags.f_contiguous and b.flags.writeable and b.flags.aligned
+    np.testing.assert_array_equal(b, want)
+    b[0, 0] = -1.0
+    c = b.copy()
+    del b
+    assert c[0, 0] == -1.0 and c[1, 1] == want[1, 1]
+    I, S = midikit.instfreq_kernel(BIG_X, 2048, 2048, 256, 22050, 1025)
+    assert S.dtype == np.complex128 and S.flags.f_contiguous and I.nbytes > 4 << 20
+    del I, S
+    if before:
+        assert resident_bytes() - before < 24 << 20
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc/self/statm")
 def test_no_leak_over_ten_thousand_calls(song, tmp_path):
