@@ -20,14 +20,19 @@
 % key is struck again; notes given as @var{N} decay as a piano's and have
 % no pedal.  The features compared are each frame's classes less its
 % median one, with an extra row for silence, so that silence matches
-% silence, and the onsets of the notes (the rises of the chromagram), which
-% pin each note to its start.  The score begins as long
+% silence, and the onsets of the notes (the rises of the chromagram, per
+% class), which pin each note to its start, with a row for the onsets of
+% all the notes, drums too: the recording's spectral flux (23 ms windows)
+% against the score's onsets weighted by velocity, which sees a note
+% struck again where its class sounds on.  The score begins as long
 % before its first note as the recording is silent before its first sound
 % (up to a second).  The cheapest path through the cost matrix
 % (@code{align_path_kernel}) is found at 23 ms frames, the onsets at half
 % the weight, then again at 5.8 ms within 190 ms of it, the onsets at full
 % weight.  The time map goes through the cells of the fine path reached by
-% a diagonal step.
+% a diagonal step.  Last, the notes struck together move to a clear peak
+% of the flux within 25 ms of their mapped onset, when it is the only
+% peak within 50 ms.
 %
 % Accuracy, measured by @code{bench/align_bench.m} on 29 files of a corpus
 % (piano pieces, melodies with accompaniment, ensemble pieces): each is
@@ -39,43 +44,45 @@
 % struck 0.1 s or more before its end):
 % @multitable @columnfractions .34 .11 .11 .11 .11 .11 .11
 % @headitem file @tab median (ms) @tab <= 50 ms (%) @tab <= 100 ms (%) @tab excerpt: median @tab <= 50 ms @tab <= 100 ms
-% @item @code{01-ClairDeLaLune} @tab 11.0 @tab 88.9 @tab 92.8 @tab 11.3 @tab 92.4 @tab 96.7
-% @item @code{04-FrereJacques} @tab 15.2 @tab 83.2 @tab 92.9 @tab 19.6 @tab 81.7 @tab 89.6
-% @item @code{02-LavendersBlue} @tab 15.1 @tab 79.7 @tab 87.5 @tab 22.1 @tab 66.7 @tab 81.7
-% @item @code{01-StartWithMiddleC} @tab 14.1 @tab 79.2 @tab 81.8 @tab 15.9 @tab 91.3 @tab 95.7
-% @item @code{04-ClairDeLaLune} @tab 12.0 @tab 87.0 @tab 92.8 @tab 14.0 @tab 80.4 @tab 83.7
-% @item @code{05-ChordOfFMajor} @tab 21.0 @tab 73.7 @tab 81.9 @tab 23.0 @tab 75.6 @tab 87.8
-% @item @code{bwv772} @tab 11.0 @tab 97.8 @tab 99.8 @tab 13.2 @tab 99.5 @tab 99.5
-% @item @code{105} @tab 11.1 @tab 99.3 @tab 99.8 @tab 13.5 @tab 99.8 @tab 100.0
-% @item @code{104} @tab 11.7 @tab 92.0 @tab 98.1 @tab 11.6 @tab 92.2 @tab 97.3
-% @item @code{insper} @tab 12.9 @tab 86.5 @tab 96.7 @tab 12.3 @tab 88.0 @tab 92.0
-% @item @code{lively} @tab 16.2 @tab 84.8 @tab 94.5 @tab 19.4 @tab 80.8 @tab 92.3
-% @item @code{7} @tab 16.1 @tab 91.5 @tab 97.9 @tab 15.2 @tab 89.0 @tab 97.5
-% @item @code{12} @tab 23.2 @tab 80.4 @tab 91.3 @tab 22.4 @tab 69.6 @tab 73.9
-% @item @code{18} @tab 12.0 @tab 88.0 @tab 95.3 @tab 12.0 @tab 85.3 @tab 91.6
-% @item @code{jingle} @tab 11.5 @tab 81.2 @tab 87.5 @tab 1320.8 @tab 25.0 @tab 25.0
-% @item @code{fanfare} @tab 30.3 @tab 87.5 @tab 100.0 @tab - @tab - @tab -
-% @item @code{test2} @tab 15.2 @tab 89.0 @tab 94.2 @tab 16.4 @tab 86.7 @tab 93.1
-% @item @code{mosey_along_redfarn} @tab 7.4 @tab 99.6 @tab 100.0 @tab 8.0 @tab 100.0 @tab 100.0
-% @item @code{the_hobo_redfarn} @tab 8.8 @tab 99.4 @tab 100.0 @tab 7.2 @tab 100.0 @tab 100.0
-% @item @code{boogi_marabi_redfarn} @tab 8.3 @tab 96.4 @tab 99.5 @tab 8.2 @tab 95.9 @tab 99.2
-% @item @code{5432gone_redfarn} @tab 17.4 @tab 88.9 @tab 96.8 @tab 18.1 @tab 90.2 @tab 94.8
-% @item @code{be_sharp_bw_redfarn} @tab 10.1 @tab 97.3 @tab 99.7 @tab 10.7 @tab 97.5 @tab 99.2
-% @item @code{coconut_run2} @tab 10.3 @tab 97.3 @tab 99.5 @tab 13.0 @tab 98.8 @tab 99.4
-% @item @code{midnight_snow_run} @tab 30.9 @tab 89.3 @tab 98.7 @tab 37.1 @tab 83.2 @tab 98.6
-% @item @code{run_for_your_life} @tab 11.8 @tab 95.4 @tab 99.8 @tab 10.7 @tab 95.2 @tab 99.4
-% @item @code{train_filled_with_cash} @tab 20.0 @tab 65.1 @tab 75.6 @tab 17.2 @tab 70.6 @tab 79.7
-% @item @code{tttheme2} @tab 19.6 @tab 81.8 @tab 93.3 @tab 21.2 @tab 82.3 @tab 94.3
-% @item @code{ultimate_run} @tab 23.4 @tab 82.8 @tab 98.8 @tab 28.3 @tab 77.1 @tab 99.2
-% @item @code{wood_whistles} @tab 12.3 @tab 92.6 @tab 99.3 @tab 14.3 @tab 88.8 @tab 98.3
-% @item all 29439 notes @tab 12.8 @tab 91.3 @tab 97.1 @tab 13.4 @tab 90.0 @tab 96.3
+% @item @code{01-ClairDeLaLune} @tab 5.1 @tab 92.3 @tab 93.7 @tab 5.7 @tab 94.6 @tab 95.7
+% @item @code{04-FrereJacques} @tab 5.8 @tab 90.7 @tab 92.9 @tab 6.4 @tab 89.6 @tab 91.3
+% @item @code{02-LavendersBlue} @tab 6.3 @tab 88.3 @tab 89.1 @tab 7.2 @tab 76.7 @tab 76.7
+% @item @code{01-StartWithMiddleC} @tab 6.7 @tab 74.8 @tab 76.7 @tab 9.5 @tab 73.9 @tab 76.8
+% @item @code{04-ClairDeLaLune} @tab 4.7 @tab 93.2 @tab 93.7 @tab 5.2 @tab 94.6 @tab 95.7
+% @item @code{05-ChordOfFMajor} @tab 5.8 @tab 82.5 @tab 85.4 @tab 4.7 @tab 89.0 @tab 92.7
+% @item @code{bwv772} @tab 3.4 @tab 98.8 @tab 99.8 @tab 3.5 @tab 99.5 @tab 99.5
+% @item @code{105} @tab 4.5 @tab 98.2 @tab 99.6 @tab 5.4 @tab 98.9 @tab 99.8
+% @item @code{104} @tab 4.0 @tab 93.7 @tab 98.3 @tab 3.9 @tab 95.8 @tab 98.2
+% @item @code{insper} @tab 4.8 @tab 91.6 @tab 97.7 @tab 5.9 @tab 89.3 @tab 91.3
+% @item @code{lively} @tab 6.3 @tab 91.3 @tab 96.8 @tab 8.3 @tab 87.4 @tab 94.0
+% @item @code{7} @tab 3.5 @tab 95.4 @tab 97.3 @tab 3.1 @tab 96.8 @tab 97.9
+% @item @code{12} @tab 10.5 @tab 87.0 @tab 91.3 @tab 10.8 @tab 73.9 @tab 73.9
+% @item @code{18} @tab 3.3 @tab 98.0 @tab 99.5 @tab 3.5 @tab 96.7 @tab 99.2
+% @item @code{jingle} @tab 5.0 @tab 81.2 @tab 87.5 @tab 617.3 @tab 25.0 @tab 25.0
+% @item @code{fanfare} @tab 14.7 @tab 87.5 @tab 100.0 @tab - @tab - @tab -
+% @item @code{test2} @tab 6.0 @tab 95.4 @tab 98.2 @tab 5.8 @tab 89.6 @tab 93.1
+% @item @code{mosey_along_redfarn} @tab 2.9 @tab 99.6 @tab 100.0 @tab 3.0 @tab 100.0 @tab 100.0
+% @item @code{the_hobo_redfarn} @tab 3.1 @tab 99.6 @tab 100.0 @tab 2.8 @tab 100.0 @tab 100.0
+% @item @code{boogi_marabi_redfarn} @tab 2.8 @tab 99.5 @tab 99.8 @tab 2.5 @tab 99.5 @tab 99.5
+% @item @code{5432gone_redfarn} @tab 4.7 @tab 95.7 @tab 97.5 @tab 4.2 @tab 96.0 @tab 97.7
+% @item @code{be_sharp_bw_redfarn} @tab 3.1 @tab 99.2 @tab 99.8 @tab 3.1 @tab 99.0 @tab 99.6
+% @item @code{coconut_run2} @tab 4.3 @tab 99.3 @tab 99.5 @tab 3.8 @tab 99.4 @tab 99.4
+% @item @code{midnight_snow_run} @tab 5.2 @tab 96.6 @tab 99.3 @tab 4.6 @tab 96.6 @tab 99.4
+% @item @code{run_for_your_life} @tab 2.9 @tab 98.3 @tab 99.8 @tab 2.8 @tab 99.0 @tab 99.9
+% @item @code{train_filled_with_cash} @tab 2.6 @tab 88.3 @tab 89.6 @tab 2.5 @tab 88.1 @tab 89.5
+% @item @code{tttheme2} @tab 9.3 @tab 93.7 @tab 97.8 @tab 9.1 @tab 95.8 @tab 99.4
+% @item @code{ultimate_run} @tab 3.0 @tab 95.7 @tab 99.8 @tab 3.7 @tab 92.2 @tab 99.6
+% @item @code{wood_whistles} @tab 4.1 @tab 96.1 @tab 99.9 @tab 4.3 @tab 96.3 @tab 99.8
+% @item all 29439 notes @tab 4.0 @tab 96.4 @tab 98.5 @tab 3.9 @tab 96.4 @tab 98.3
 % @end multitable
 % The goal of a median of 20 ms, 95 % within 50 ms and 99 % within 100 ms
-% is met on eight files, whole and as an excerpt: @code{chuck-data__bwv772}
-% (harpsichord), @code{freedink-data__105} (piano) and six ensemble
-% pieces; the rest lose most where notes of one pitch class follow
-% each other, where a held pedal or a slow attack blurs the onsets, and,
-% as excerpts, in short pieces whose bars repeat.  Reproduce with
+% is met on eleven files, whole and as an excerpt:
+% @code{chuck-data__bwv772} (harpsichord), @code{freedink-data__105} and
+% @code{freedink-data__18} (piano) and eight ensemble pieces.  The rest
+% lose most where a held pause or the closing ritardando falls on a chord
+% or a figure repeated unchanged (the path slips by one repeat, a second
+% or two, as in the piano pieces of @code{pianobooster}), and, as
+% excerpts, in short pieces whose bars repeat.  Reproduce with
 % @code{octave-cli --eval "addpath ('bench'); align_bench ('build/plain', '', @{@}, 'accuracy')"}
 % from the repository.
 %
@@ -92,6 +99,9 @@
 % tempo
 % @item "fine"
 % true (default) for the second, finer pass; false for the 23 ms path only
+% @item "refine"
+% true (default): onsets moved to a clear peak of the flux nearby, as
+% above; false: the onsets as the map gives them
 % @item "channel"
 % the column of @var{x} to use, or "mix", as @code{audio_chromagram} takes it
 % @end table
@@ -109,9 +119,10 @@
 % @item C, Cm
 % the two chromagrams at those frames (12 rows, from A)
 % @item X, Y, coarse, tsc, tc, cost
-% the features of the first pass over 23 ms frames (26 rows: the shaped
+% the features of the first pass over 23 ms frames (28 rows: the shaped
 % classes of the score and of the recording and silence, then their
-% onsets and silence), the first path through them, their frame times, and
+% onsets, the onsets of all notes and silence), the first path through
+% them, their frame times, and
 % its cost; that pass's cost matrix is @code{1 - X' * Y} with the columns
 % scaled to unit length
 % @end table
@@ -131,10 +142,11 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
     print_usage ();
   endif
   me = "align_midi_audio";
-  o = options_of (me, struct ("subsequence", false, "steps", [1 1.5 1.5], "fine", true, "channel", []),
+  o = options_of (me, struct ("subsequence", false, "steps", [1 1.5 1.5], "fine", true, "refine", true, "channel", []),
                   varargin);
   flag (me, "subsequence", o.subsequence);
   flag (me, "fine", o.fine);
+  flag (me, "refine", o.refine);
   prog = pedal = zeros (0, 3);
   if (ischar (score))
     [N, T] = midi_notes (score);
@@ -178,6 +190,13 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   ## The first pass: the classes, and their onsets at half the weight.
   Xo = onsets_of_score (N, ts);
   Yo = onsets_of_audio (Y);
+  ## A row for the onsets of all the notes: the recording's spectral flux,
+  ## which sees a note struck again in a class that sounds on (held
+  ## chords, a pedal), where the chroma hardly rises.
+  xs = samples_of (me, x, SR, o.channel, "\"channel\"", "align_midi_audio (score, x, SR, ...)");
+  Xo = vertcat (Xo, 0.7 * scaled_to (Xo, brief (hits_of_score (N, ts))));
+  flux = flux_of (xs, SR, t, H);
+  Yo = vertcat (Yo, 0.7 * scaled_to (Yo, brief (flux)));
   Yc = vertcat (unit (silence_row (pool (Y, G))), 0.5 * unit (silence_row (pool (Yo, G))));
   Xc = vertcat (unit (silence_row (pool (X, G))), 0.5 * unit (silence_row (pool (Xo, G))));
   sub = {};
@@ -209,6 +228,11 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   A = N;
   A(:,1) = mapped (map, N(:,1), o.subsequence);
   A(:,2) = mapped (map, N(:,2), o.subsequence);
+  if (o.refine)
+    p = find (N(:,3) != 10);
+    A(p,1) = refined (A(p,1), N(p,1), flux, t);
+    A(p,2) = max (A(p,2), A(p,1));
+  endif
   if (nargout >= 4)
     info = struct ("t", t, "ts", ts, "C", C, "Cm", Cm, "coarse", Pc, "X", Xc, "Y", Yc,
                    "tc", t(1:G:end)(1:columns (Yc)) + (G - 1) / 2 * hop,
@@ -312,6 +336,89 @@ function O = onsets_of_score (N, ts)
   O = fade (O);
 endfunction
 
+## The score's note onsets in one row, velocity-weighted.
+function o = hits_of_score (N, ts)
+  F = numel (ts);
+  hop = ts(2) - ts(1);
+  f = round ((N(:,1) - ts(1)) / hop) + 1;
+  ok = f >= 1 & f <= F;
+  o = accumarray (f(ok), N(ok,5) / 127, [F 1])';
+endfunction
+
+## The recording's spectral flux: the rises of the log magnitude, summed
+## over the bins, from 23 ms windows centred at the frame times T (evenly
+## spaced, H samples apart), less its running median.  In single
+## precision and in blocks of frames: five minutes take half a second.
+function o = flux_of (x, SR, t, H)
+  n = 2 ^ nextpow2 (0.023 * SR);
+  F = numel (t);
+  K = ceil (n / H);                          # blocks of H samples in a window
+  s0 = round (t(1) * SR) - n / 2;            # the first window's first sample, from 0
+  x = [zeros(max (0, -s0), 1); x(max (1, s0 + 1):end)];
+  need = (F + K) * H;
+  x(end+1:need) = 0;
+  x = single (x(1:need));
+  w = single (hanning (n));
+  o = zeros (1, F);
+  prev = [];
+  for a = 1:4096:F
+    b = min (F, a + 4095);
+    m = b - a + 1;
+    B = reshape (x((a - 1) * H + 1:(b + K - 1) * H), H, []);
+    Fr = zeros (K * H, m, "single");
+    for k = 1:K
+      Fr((k - 1) * H + 1:k * H, :) = B(:, k:k + m - 1);
+    endfor
+    Z = fft (Fr(1:n, :) .* w);
+    L = log (1 + 1000 * abs (Z(1:n/2+1, :)));
+    if (isempty (prev))
+      prev = L(:,1);
+    endif
+    o(a:b) = sum (max (0, diff ([prev, L], 1, 2)), 1);
+    prev = L(:,end);
+  endfor
+  o = max (0, o - movmedian (o, 41));
+endfunction
+
+## Onsets S (recording seconds, NaN where unknown) moved to the nearest
+## clear peak of the flux O at the frame times T within 25 ms, alike for
+## the notes struck together in the score (SCORE, their score onsets).
+## A peak is clear at a fifth of the flux's 95th percentile.
+function s = refined (s, score, o, t)
+  k = find (o(2:end-1) > o(1:end-2) & o(2:end-1) >= o(3:end) & o(2:end-1) > 0.2 * prctile (o, 95)) + 1;
+  if (isempty (k))
+    return;
+  endif
+  tp = t(k)(:);
+  [~, first, g] = unique (round (score * 1e4), "first");
+  m = s(first);
+  ok = find (isfinite (m));
+  j = lookup (tp, m(ok));
+  lo = max (j, 1);
+  hi = min (j + 1, numel (tp));
+  near = tp(lo);
+  far = abs (tp(hi) - m(ok)) < abs (near - m(ok));
+  near(far) = tp(hi(far));
+  ## Only a peak with no other within 50 ms of the mapped time.
+  others = lookup (tp, m(ok) + 0.05) - lookup (tp, m(ok) - 0.05);
+  move = abs (near - m(ok)) <= 0.025 & others == 1;
+  shift = zeros (size (m));
+  shift(ok(move)) = near(move) - m(ok(move));
+  s += shift(g);
+endfunction
+
+## Row R scaled so that its loud frames are as long as those of the
+## onset block O.
+function r = scaled_to (O, r)
+  n = sqrt (sum (O .^ 2, 1));
+  a = prctile (n(n > 0), 95);
+  b = prctile (r(r > 0), 95);
+  if (isempty (a) || isnan (a) || isempty (b) || isnan (b) || b == 0)
+    return;
+  endif
+  r = r * a / b;
+endfunction
+
 ## The rises of the recording's shaped chromagram, each fading alike.
 function O = onsets_of_audio (Y)
   O = fade (max (0, [zeros(rows (Y), 1), diff(Y, 1, 2)]));
@@ -319,6 +426,12 @@ endfunction
 
 function O = fade (O)
   O = filter (1, [1 -0.9], O, [], 2);
+endfunction
+
+## A fade over some 10 ms: the flux is sharp where a note begins, and a
+## longer tail would let the path place the onsets late.
+function O = brief (O)
+  O = filter (1, [1 -0.3], O, [], 2);
 endfunction
 
 ## The band of the fine pass: R coarse frames on either side of the coarse
@@ -362,7 +475,8 @@ function flag (caller, name, v)
 endfunction
 
 %!test
-%! ## A scale played 1.5 times as slow, after half a second of silence: the
+%! ## A scale played 1.5 times as slow, after half a second of silence, each
+%! ## tone let go over 20 ms as an instrument's (a cut would click): the
 %! ## notes land where they sound.
 %! SR = 8000;
 %! N = [(0:7)' * 0.4, (0:7)' * 0.4 + 0.35, ones(8, 1), [60 62 64 65 67 69 71 72]', 100 * ones(8, 1), ones(8, 1)];
@@ -371,7 +485,7 @@ endfunction
 %!   n = (0:round (0.525 * SR) - 1)';
 %!   f = 440 * 2 ^ ((N(i,4) - 69) / 12);
 %!   s = round ((0.5 + 0.6 * (i - 1)) * SR);
-%!   x(s + n + 1) += sin (2*pi*f*n/SR) .* exp (-n / SR / 0.3);
+%!   x(s + n + 1) += sin (2*pi*f*n/SR) .* exp (-n / SR / 0.3) .* min (1, (numel (n) - n) / (0.02 * SR));
 %! endfor
 %! [A, map] = align_midi_audio (N, x, SR);
 %! truth = 0.5 + 0.6 * (0:7)';
@@ -381,6 +495,7 @@ endfunction
 
 %!error <MIDI file name or notes> align_midi_audio ({1}, zeros (8000, 1), 8000)
 %!error <no pitched notes> align_midi_audio ([0 1 10 36 100 1], zeros (8000, 1), 8000)
+%!error <"refine" must be true or false> align_midi_audio ([0 1 1 60 100 1], zeros (8000, 1), 8000, "refine", 2)
 %!error <"steps" must be three weights> align_midi_audio ([0 1 1 60 100 1], zeros (8000, 1), 8000, "steps", [1 0 1])
 
 %!demo

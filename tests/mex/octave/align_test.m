@@ -145,8 +145,8 @@
 %!   return;
 %! endif
 %! ## file, then median, share within 50 and 100 ms, whole and excerpt
-%! cases = {"pianobooster__01-ClairDeLaLune.mid", [0.015 0.86 0.90], [0.015 0.90 0.95]
-%!          "chuck-data__bwv772.mid",             [0.015 0.96 0.99], [0.016 0.97 0.985]};
+%! cases = {"pianobooster__01-ClairDeLaLune.mid", [0.008 0.90 0.92], [0.008 0.92 0.94]
+%!          "chuck-data__bwv772.mid",             [0.006 0.97 0.99], [0.006 0.97 0.985]};
 %! for c = 1:rows (cases)
 %!   file = fullfile (dir, cases{c,1});
 %!   if (! exist (file, "file"))
