@@ -20,7 +20,7 @@
 ##   octave-cli --eval "addpath('bench'); pitch_track_bench('build/NAME')"
 ## pitch_track_bench (BUILD, "sweep") prints instead the pooled figures of
 ## pitch_track for each value of "bins", "band", "harmonics", "even",
-## "decay", "short" and "settle" in turn, the others at their defaults;
+## "decay", "short", "settle" and "smooth" in turn, the others at their defaults;
 ## pitch_track_bench (BUILD, "sweep", NAME) for the option NAME alone.
 ## Environment: MIDI_CORPUS_DIR (default ../shared/corpus/midi),
 ## TIMIDITY, TIMIDITY_CONFIG (default timidity, /etc/timidity/freepats.cfg).
@@ -111,8 +111,8 @@ endfunction
 ## their defaults.
 function sweep (R, SR, which)
   values = {"bins", {1, 1.5, 2, 3, 4}; "band", {[60 2000], [60 2500], [60 3000], [60 4000], [60 6000]};
-            "harmonics", {6, 8, 12, 16, 20}; "even", {0.5, 1, 1.5, 2, 3, Inf}; "decay", {0, 0.2, 0.35, 0.5};
-            "short", {0, 1024, 1280, 1536, 1792}; "settle", {0, 2, 4, 8}};
+            "harmonics", {6, 8, 12, 16, 20}; "even", {0.5, 1, 1.3, 1.5, 2, Inf}; "decay", {0, 0.2, 0.32, 0.5};
+            "short", {0, 1280, 1536, 1696, 1792}; "settle", {0, 1, 2, 4}; "smooth", {false, true}};
   if (! isempty (which))
     values = values(strcmp (values(:,1), which),:);
   endif

@@ -49,6 +49,9 @@
 % note change or an attack: a run of at most @qcode{"settle"} such frames
 % takes the pitch of the voiced frame right after it, where the new note
 % has settled, and a longer run is left unvoiced.
+% @item With @qcode{"smooth"}, a frame more than 50 cents off both its
+% neighbours, which lie within 50 cents of each other, takes the median of
+% the three.
 % @end enumerate
 %
 % Options (name, value pairs):
@@ -72,7 +75,7 @@
 % (default 50)
 % @item "even"
 % cap of the even multiples' share, as a ratio to the odd ones', 0 or more
-% (Inf: no cap) (default 1)
+% (Inf: no cap) (default 1.3)
 % @item "onset"
 % rise of the frame's magnitude over one window that marks a new note,
 % above 1 (Inf: never) (default 2)
@@ -89,10 +92,14 @@
 % needs, from 0 (no such test) to 1 (default 0.32)
 % @item "short"
 % the second, shorter window in samples, a whole number from 0 (no second
-% track) to the window (default three quarters of the window, 1536)
+% track) to the window (default @code{round (53 W / 64)}, 1696)
 % @item "settle"
 % the longest run of frames whose two picks disagree that takes the next
-% frame's pitch, a whole number of at least 0 (default 2)
+% frame's pitch, a whole number of at least 0 (default 1)
+% @item "smooth"
+% true or false: a voiced frame more than 50 cents off both its voiced
+% neighbours, which agree within 50 cents, takes the median of the three
+% (default true)
 % @item "channel"
 % the column of @var{x} to analyse, or "mix" for the mean of the columns
 % @end table
@@ -106,12 +113,13 @@
 % counts as a note frame when its centre lies in a note (of several, the
 % latest-starting one is the truth), and scores within 50 cents of it or a
 % whole number of octaves off; a voiced frame whose centre lies in no note
-% is a false alarm.  Pooled over eight melodies and the four sounds, 91.4 %
-% of the voiced note frames are within 50 cents and 1.8 % octaves off,
-% 90.4 % of the note frames are voiced and 14.9 % of the others; per melody
-% and sound from 66 % (a fast staccato melody on distorted guitar) to
-% 99.7 % within 50 cents.  essentia.js's PredominantPitchMelodia on the
-% same frames: 90.3 %, 1.2 %, 80.8 % and 27.6 %.  The benchmark
+% is a false alarm.  Pooled over eight melodies and the four sounds, 92.1 %
+% of the voiced note frames are within 50 cents and 1.0 % octaves off,
+% 90.2 % of the note frames are voiced and 14.9 % of the others; per melody
+% and sound from 76 % (fast arpeggios on violin, whose rendered notes reach
+% their pitch 40 to 70 ms after their onset) to 99.7 % within 50 cents.
+% essentia.js's PredominantPitchMelodia on the same frames: 90.3 %, 1.2 %,
+% 80.8 % and 27.6 %.  The benchmark
 % also prints the time the track takes per minute of audio.  From the
 % repository, with the modules and programs built in build/NAME:
 % @example
@@ -146,8 +154,8 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   endif
   me = "pitch_track";
   o = options_of (me, struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 16,
-                  "tolerance", 50, "bins", 2, "band", [], "even", 1, "onset", 2,
-                  "guard", 0.8, "voicing", 0.02, "centre", 0.3, "decay", 0.32, "short", [], "settle", 2, "channel", []), varargin);
+                  "tolerance", 50, "bins", 2, "band", [], "even", 1.3, "onset", 2,
+                  "guard", 0.8, "voicing", 0.02, "centre", 0.3, "decay", 0.32, "short", [], "settle", 1, "smooth", true, "channel", []), varargin);
   ## The chosen channel or mix as doubles block by block: an integer, single
   ## or multi-channel X converted whole would take 8 bytes a sample.
   [x, pick] = samples_of (me, x, SR, o.channel, "\"channel\"", "pitch_track (x, SR, ...)");
@@ -182,10 +190,13 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
   W = o.window;
   check_whole (me, "\"window\"", W, 1, Inf, "samples");
   if (isempty (o.short))
-    o.short = round (3 * W / 4);
+    o.short = round (53 * W / 64);
   endif
   check_whole (me, "\"short\"", o.short, 0, W, "samples");
   check_whole (me, "\"settle\"", o.settle, 0, Inf, "frames");
+  if (! ((islogical (o.smooth) || isnumeric (o.smooth)) && isscalar (o.smooth) && any (o.smooth == [0 1])))
+    error ("%s: \"smooth\" must be true or false (it is %s)", me, shown (o.smooth));
+  endif
   H = o.hop;
   check_whole (me, "\"hop\"", H, 1, Inf, "samples");
   top = band(2);
@@ -328,6 +339,15 @@ function [f0, t, score] = pitch_track (x, SR, varargin)
       endif
     endfor
   endif
+  if (o.smooth > 0 && F > 2)
+    ## A lone frame off both its neighbours, which agree, is an outlier.
+    c = 1200 * log2 (f0);
+    j = 2:F - 1;
+    k = j(abs (c(j-1) - c(j+1)) < 50 & abs (c(j) - c(j-1)) > 50);
+    if (! isempty (k))
+      f0(k) = median ([f0(k-1); f0(k); f0(k+1)], 1);
+    endif
+  endif
 endfunction
 
 ## The picks and sums of the frames J0 to J0 + columns (P) - 1 from their
@@ -410,26 +430,54 @@ function [f0, score, prev] = picks (P, G, tail, prev, j0, energy, d, span, lo, h
   k = find (has & onset);
   k = k(rsum(up(k)) > 0 & abs (log2 (cv(up(k)) ./ cv(m(k))) - 1) < 100 / 1200);
   m(k) = up(k);
-  for j = 1:F
-    if (! has(j))
-      prev = NaN;
-      continue;
-    endif
-    mj = m(j);
-    if (o.guard > 0 && ! isnan (prev) && ! onset(j) && abs (abs (log2 (cv(mj) / prev)) - 1) < 100 / 1200)
-      ## Within a note the fundamental may fade for a while, its odd
-      ## harmonics with it: here the whole sum, uncapped, decides.
-      r = (cfirst(j):cfirst(j+1) - 1)';
-      stay = r(abs (log2 (cv(r) / prev)) < 100 / 1200 & all_h(r) >= o.guard * all_h(mj));
-      if (! isempty (stay))
-        [~, s] = max (all_h(stay));
-        mj = stay(s);
+  ## The pick, frame after frame, under the octave guard. It can only act
+  ## where the pick lies an octave from the previous frame's pitch, and a
+  ## frame it changes makes the next one's previous pitch another: those
+  ## frames alone are visited, in order.
+  f = NaN (F, 1);
+  f(has) = cv(m(has));
+  pick = m;
+  if (o.guard > 0 && F > 0)
+    p = [prev; f(1:end-1)];
+    k = find (has & ! onset);
+    k = k(abs (abs (log2 (cv(m(k)) ./ p(k))) - 1) < 100 / 1200);
+    last = 0;
+    for j = k'
+      if (j <= last)
+        continue;
       endif
-    endif
-    f0(j) = cv(mj);
-    score(j) = sums(mj);
-    prev = f0(j);
-  endfor
+      while (j <= F && has(j))
+        if (j == 1)
+          pj = prev;
+        else
+          pj = f(j - 1);
+        endif
+        mj = m(j);
+        if (! isnan (pj) && ! onset(j) && abs (abs (log2 (cv(mj) / pj)) - 1) < 100 / 1200)
+          ## Within a note the fundamental may fade for a while, its odd
+          ## harmonics with it: here the whole sum, uncapped, decides.
+          r = (cfirst(j):cfirst(j+1) - 1)';
+          stay = r(abs (log2 (cv(r) / pj)) < 100 / 1200 & all_h(r) >= o.guard * all_h(mj));
+          if (! isempty (stay))
+            [~, s] = max (all_h(stay));
+            mj = stay(s);
+          endif
+        endif
+        pick(j) = mj;
+        f(j) = cv(mj);
+        last = j;
+        if (f(j) == cv(m(j)))
+          break;                       # the next frame's previous pitch is as assumed
+        endif
+        j++;
+      endwhile
+    endfor
+  endif
+  f0 = f';
+  score(has) = sums(pick(has));
+  if (F > 0)
+    prev = f0(F);
+  endif
 endfunction
 
 ## Per frame the index of the largest V among the rows where OK (frames in
@@ -525,14 +573,14 @@ endfunction
 %! ## shorter one takes the new note's pitch.
 %! SR = 22050;
 %! x = [tone(220, [1 0.5 0.3], SR, SR/2); tone(330, [1 0.5 0.3], SR, SR/2)];
-%! [f0, t] = pitch_track (x, SR);
+%! [f0, t] = pitch_track (x, SR, "short", 1024);
 %! g0 = pitch_track (x, SR, "short", 0);
 %! d = find (! (f0 == g0 | (isnan (f0) & isnan (g0))));
 %! assert (! isempty (d));
 %! assert (all (isnan (f0(d)) & abs (t(d) - 0.5) < 1024 / SR));
-%! f9 = pitch_track (x, SR, "settle", 9);
+%! f9 = pitch_track (x, SR, "short", 1024, "settle", 9);
 %! assert (f9(d), 330 * ones (size (d)), 2);
-%! assert (isequaln (pitch_track (x, SR, "settle", 0), f0));
+%! assert (isequaln (pitch_track (x, SR, "short", 1024, "settle", 0), f0));
 
 %!test
 %! ## Integer samples are scaled as audioread scales them, on every path, so

@@ -119,3 +119,13 @@ def instfreq_kernel(x, nf, w, h, sr, k, *, nout=2):
     as Octave's fft does, so I and S equal Octave's to the last bit; else
     with numpy.fft.fft (TRANSFORM == "numpy.fft"), equal within rounding."""
     return _instfreq_kernel.call(x, nf, w, h, sr, k, nout=nout)
+
+
+# The Octave functions over the modules, with the same options and numbers.
+from .scores import midi_chromagram  # noqa: E402
+from .spectra import audio_chromagram, chroma_mask, instfreq_spectrogram  # noqa: E402
+from .pitch import pitch_track  # noqa: E402
+from .picture import chroma_picture  # noqa: E402
+
+__all__ += ["midi_chromagram", "instfreq_spectrogram", "chroma_mask", "audio_chromagram", "pitch_track",
+            "chroma_picture"]

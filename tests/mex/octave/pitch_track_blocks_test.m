@@ -14,14 +14,14 @@
 %!  ## pitch_track over the whole signal at once: one spectrogram, one
 %!  ## pitchtrack_kernel call, the frames' rules in one pass.
 %!  o = struct ("window", 2048, "hop", 256, "range", [60 2000], "harmonics", 16,
-%!              "tolerance", 50, "bins", 2, "band", [], "even", 1, "onset", 2,
+%!              "tolerance", 50, "bins", 2, "band", [], "even", 1.3, "onset", 2,
 %!              "guard", 0.8, "voicing", 0.02, "centre", 0.3, "decay", 0.32,
-%!              "short", [], "settle", 2);
+%!              "short", [], "settle", 1, "smooth", true);
 %!  for i = 1:2:numel (varargin)
 %!    o.(varargin{i}) = varargin{i+1};
 %!  endfor
 %!  if (isempty (o.short))
-%!    o.short = round (3 * o.window / 4);
+%!    o.short = round (53 * o.window / 64);
 %!  endif
 %!  lo = o.range(1);
 %!  hi = o.range(2);
@@ -85,6 +85,17 @@
 %!      endif
 %!      j = e + 1;
 %!    endwhile
+%!  endif
+%!  if (o.smooth)
+%!    ## A lone frame off both its agreeing neighbours takes their median.
+%!    g = f0;
+%!    for j = 2:F - 1
+%!      c = 1200 * log2 (f0(j-1:j+1));
+%!      if (abs (c(1) - c(3)) < 50 && abs (c(2) - c(1)) > 50)
+%!        g(j) = median (f0(j-1:j+1));
+%!      endif
+%!    endfor
+%!    f0 = g;
 %!  endif
 %!endfunction
 
@@ -208,7 +219,7 @@
 %! x = melody (47.3, SR, 5);
 %! cases = {{}, {}, {"hop", 200}, {"window", 8192, "hop", 64}, {"window", 1024, "hop", 1024}, ...
 %!          {"guard", 0, "even", Inf}, {"onset", Inf, "decay", 0, "centre", 0}, ...
-%!          {"centre", 0.6, "decay", 0.9, "onset", 1.2}, ...
+%!          {"centre", 0.6, "decay", 0.9, "onset", 1.2}, {"smooth", false, "settle", 3, "short", 1024}, ...
 %!          {"range", [100 1000], "band", [80 5000], "bins", 1, "harmonics", 4, "tolerance", 30, "voicing", 0.1}};
 %! for i = 1:numel (cases)
 %!   n = numel (x) - 10000 * (i == 2);    # a second length for the defaults

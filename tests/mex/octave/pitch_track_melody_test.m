@@ -114,7 +114,7 @@
 %!     printf ("%-36s %-7s %5.1f %% within 50 cents, %4.1f %% octaves off, recall %5.1f %%, false alarms %5.1f %%\n",
 %!             pieces{i,1}, programs{k,2}, 100 * s.hit / s.voiced, 100 * s.octave / s.voiced,
 %!             100 * s.voiced / s.notes, 100 * s.false / s.rest);
-%!     assert (s.hit >= 0.84 * s.voiced);
+%!     assert (s.hit >= 0.87 * s.voiced);
 %!     for f = fieldnames (all)'
 %!       all.(f{1}) += s.(f{1});
 %!     endfor
@@ -124,8 +124,8 @@
 %!   printf ("pooled: %5.1f %% within 50 cents, %4.1f %% octaves off, recall %5.1f %%, false alarms %5.1f %%\n",
 %!           100 * all.hit / all.voiced, 100 * all.octave / all.voiced, 100 * all.voiced / all.notes,
 %!           100 * all.false / all.rest);
-%!   assert (all.hit >= 0.92 * all.voiced);
-%!   assert (all.octave <= 0.04 * all.voiced);
+%!   assert (all.hit >= 0.94 * all.voiced);
+%!   assert (all.octave <= 0.025 * all.voiced);
 %!   assert (all.voiced >= 0.92 * all.notes);
 %!   assert (all.false <= 0.08 * all.rest);
 %! endif
