@@ -30,28 +30,9 @@ function chroma_accuracy_bench (build, what)
   endif
   build = make_absolute_filename (build);
   here = fileparts (mfilename ("fullpath"));
-  addpath (fullfile (build, "mex", "oct"));
-  addpath (fullfile (here, "..", "mex", "functions"));
-  addpath (fullfile (here, "..", "tests", "mex", "octave_support"));
-  tools = struct ("mididis", fullfile (build, "mididis", "mididis"),
-                  "midiasm", fullfile (build, "midiasm", "midiasm"),
-                  "timidity", env_or ("TIMIDITY", "timidity"),
-                  "config", env_or ("TIMIDITY_CONFIG", "/etc/timidity/freepats.cfg"));
-  corpus = env_or ("MIDI_CORPUS_DIR", fullfile (here, "..", "..", "shared", "corpus", "midi"));
-  melodies = {"pianobooster__04-FrereJacques.mid", 4; "pianobooster__02-LavendersBlue.mid", 4;
-              "chuck-data__bwv772.mid", 6; "freedink-data__18.mid", 2;
-              "openttd-openmsx__the_fast_route.mid", 2; "pangzero__UPiPang.mid", 5;
-              "kobodeluxe-data__test2.mid", 1; "openttd-openmsx__flying_scotsman.mid", 1};
-  programs = {0, "piano"; 40, "violin"; 71, "clarinet"; 30, "guitar"};
+  [R, SR, tools, corpus] = melody_renderings (build);
   pieces = {"chuck-data__bwv772.mid", "openttd-openmsx__harp_harmony.mid",
             "openttd-openmsx__city_blues_redfarn.mid", "freedink-data__love.mid"};
-  R = {};
-  for i = 1:rows (melodies)
-    for k = 1:rows (programs)
-      [x, SR, N] = render_melody (fullfile (corpus, melodies{i,1}), melodies{i,2}, programs{k,1}, tools);
-      R(end+1,:) = {strrep(melodies{i,1}, ".mid", ""), programs{k,2}, x, N};
-    endfor
-  endfor
   for i = 1:numel (pieces)
     [x, SR, N] = render_piece (fullfile (corpus, pieces{i}), 60, tools);
     R(end+1,:) = {strrep(pieces{i}, ".mid", ""), "whole", x, N};
@@ -206,11 +187,4 @@ function line (name, sound, s)
   printf ("%-36s %-8s %6d", name, sound, s(1).n);
   printf (" | %8.3f %8.1f", [[s.cos] ./ max([s.n], 1); 100 * [s.top] ./ max([s.n], 1)]);
   printf ("\n");
-endfunction
-
-function v = env_or (name, default)
-  v = getenv (name);
-  if (isempty (v))
-    v = default;
-  endif
 endfunction

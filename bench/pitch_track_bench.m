@@ -30,27 +30,7 @@ function pitch_track_bench (build, what, which)
   endif
   build = make_absolute_filename (build);
   here = fileparts (mfilename ("fullpath"));
-  addpath (fullfile (build, "mex", "oct"));
-  addpath (fullfile (here, "..", "mex", "functions"));
-  addpath (fullfile (here, "..", "tests", "mex", "octave_support"));
-  tools = struct ("mididis", fullfile (build, "mididis", "mididis"),
-                  "midiasm", fullfile (build, "midiasm", "midiasm"),
-                  "timidity", env_or ("TIMIDITY", "timidity"),
-                  "config", env_or ("TIMIDITY_CONFIG", "/etc/timidity/freepats.cfg"));
-  corpus = env_or ("MIDI_CORPUS_DIR", fullfile (here, "..", "..", "shared", "corpus", "midi"));
-  ## Melody channels with no two notes at once, from 50 to 89.
-  pieces = {"pianobooster__04-FrereJacques.mid", 4; "pianobooster__02-LavendersBlue.mid", 4;
-            "chuck-data__bwv772.mid", 6; "freedink-data__18.mid", 2;
-            "openttd-openmsx__the_fast_route.mid", 2; "pangzero__UPiPang.mid", 5;
-            "kobodeluxe-data__test2.mid", 1; "openttd-openmsx__flying_scotsman.mid", 1};
-  programs = {0, "piano"; 40, "violin"; 71, "clarinet"; 30, "guitar"};
-  R = {};
-  for i = 1:rows (pieces)
-    for k = 1:rows (programs)
-      [x, SR, N] = render_melody (fullfile (corpus, pieces{i,1}), pieces{i,2}, programs{k,1}, tools);
-      R(end+1,:) = {strrep(pieces{i,1}, ".mid", ""), programs{k,2}, x, N};
-    endfor
-  endfor
+  [R, SR] = melody_renderings (build);
   if (strcmp (what, "sweep"))
     if (nargin < 3)
       which = "";
@@ -145,11 +125,4 @@ endfunction
 function line (melody, sound, tracker, s)
   printf ("%-36s %-9s %-24s %7.1f %7.1f %7.1f %7.1f\n", melody, sound, tracker, 100 * s.hit / max (s.voiced, 1),
           100 * s.octave / max (s.voiced, 1), 100 * s.voiced / max (s.notes, 1), 100 * s.false / max (s.rest, 1));
-endfunction
-
-function v = env_or (name, default)
-  v = getenv (name);
-  if (isempty (v))
-    v = default;
-  endif
 endfunction

@@ -216,7 +216,12 @@ def pitch_track(x: ArrayLike, SR: float, *, window: int = 2048, hop: int = 256,
        change or an attack: a run of at most ``settle`` such frames takes
        the pitch of the voiced frame right after it, where the new note has
        settled, and a longer run is left unvoiced.
-    7. With ``smooth``, a frame more than 50 cents off both its neighbours,
+    7. Where the pitch changes by more than 50 cents, the voiced frames
+       from the first rise of energy (the long window's sum of G above 1.05
+       times that of a window earlier) among the six frames before the
+       change take the new pitch: a bowed or blown note reaches its pitch a
+       few frames after it begins.
+    8. With ``smooth``, a frame more than 50 cents off both its neighbours,
        which lie within 50 cents of each other, takes the median of the
        three.
 
@@ -327,11 +332,10 @@ def pitch_track(x: ArrayLike, SR: float, *, window: int = 2048, hop: int = 256,
     latest-starting one is the truth), and scores within 50 cents of it or
     a whole number of octaves off; a voiced frame whose centre lies in no
     note is a false alarm. Pooled over eight melodies and the four sounds,
-    92.1 % of the voiced note frames are within 50 cents and 1.0 % octaves
+    93.4 % of the voiced note frames are within 50 cents and 0.6 % octaves
     off, 90.2 % of the note frames are voiced and 14.9 % of the others; per
-    melody and sound from 76 % (fast arpeggios on violin, whose rendered
-    notes reach their pitch 40 to 70 ms after their onset) to 99.7 % within
-    50 cents. essentia.js's PredominantPitchMelodia on the
+    melody and sound from 81.9 % (fast arpeggios on clarinet) to 99.7 %
+    within 50 cents, in about 0.65 s per minute of 22050 Hz audio. essentia.js's PredominantPitchMelodia on the
     same frames: 90.3 %, 1.2 %, 80.8 % and 27.6 %. The benchmark also prints
     the time the track takes per minute of audio. From the repository, with
     the modules and programs built in build/NAME::
@@ -524,6 +528,22 @@ def pitch_track(x: ArrayLike, SR: float, *, window: int = 2048, hop: int = 256,
                 f0[a:z + 1] = f0[z + 1]
             else:
                 f0[a:z + 1] = math.nan
+    if F > 0:
+        # A bowed note reaches its pitch a few frames after it begins: the
+        # voiced frames from a rise of energy up to six frames before a
+        # change of pitch take the new pitch.
+        c = 1200 * _log2(f0)
+        with np.errstate(invalid="ignore"):
+            changes = np.flatnonzero(np.abs(np.diff(c)) > 50) + 1
+        for q in changes:
+            a = max(q - 6, d)
+            if a >= q:
+                continue
+            j = np.flatnonzero(energy[a:q] > 1.05 * energy[a - d:q - d])
+            if j.size:
+                r = np.arange(a + j[0], q)
+                r = r[np.isfinite(f0[r])]
+                f0[r] = f0[q]
     if smooth and F > 2:
         # A lone frame off both its neighbours, which agree, is an outlier.
         c = 1200 * _log2(f0)

@@ -271,13 +271,15 @@ def test_pitch_track_options():
 
 def test_pitch_track_short_window_and_settle():
     # Only frames whose long window spans the note change read otherwise
-    # with the short window; a run longer than "settle" is left unvoiced, a
-    # shorter one takes the new note's pitch.
+    # with the short window; a run longer than "settle" is left unvoiced
+    # (where the long window alone already reads the new note after the rise
+    # of energy, it may keep the old one), a shorter one takes the new note's
+    # pitch.
     x = np.concatenate([tone(220, [1, 0.5, 0.3], SR // 2), tone(330, [1, 0.5, 0.3], SR // 2)])
     f0, t = midikit.pitch_track(x, SR, short=1024, nout=2)
     g0 = midikit.pitch_track(x, SR, short=0)
     d = np.flatnonzero(~((f0 == g0) | (np.isnan(f0) & np.isnan(g0))))
-    assert d.size and np.all(np.isnan(f0[d]) & (np.abs(t[d] - 0.5) < 1024 / SR))
+    assert d.size and np.all((np.isnan(f0[d]) | (np.abs(g0[d] - 330) < 2)) & (np.abs(t[d] - 0.5) < 1024 / SR))
     assert np.all(np.abs(midikit.pitch_track(x, SR, short=1024, settle=9)[d] - 330) < 2)
     np.testing.assert_array_equal(midikit.pitch_track(x, SR, short=1024, settle=0), f0)
 

@@ -37,6 +37,8 @@
 %!  [P, G] = pitchtrack_kernel (I, S, o.bins * SR / W, 0.9 * band(1), band(1), top, top + 1000);
 %!  clear I S;
 %!  [f0, score] = whole_picks (P, G, W, lo, hi, o);
+%!  energy = full (sum (G, 1));
+%!  d = max (1, round (W / o.hop));
 %!  F = columns (f0);
 %!  if (o.short > 0)
 %!    ## The short window centred where the long one is.
@@ -86,6 +88,20 @@
 %!      j = e + 1;
 %!    endwhile
 %!  endif
+%!  ## Voiced frames from a rise of energy up to six frames before a change
+%!  ## of pitch take the new pitch.
+%!  for q = find (abs (diff (1200 * log2 (f0))) > 50) + 1
+%!    for j = max (q - 6, d + 1):q - 1
+%!      if (energy(j) > 1.05 * energy(j - d))
+%!        for i = j:q - 1
+%!          if (isfinite (f0(i)))
+%!            f0(i) = f0(q);
+%!          endif
+%!        endfor
+%!        break;
+%!      endif
+%!    endfor
+%!  endfor
 %!  if (o.smooth)
 %!    ## A lone frame off both its agreeing neighbours takes their median.
 %!    g = f0;
