@@ -135,18 +135,7 @@ endfunction
 
 ## essentia.js's HPCP of X on audio_chromagram's frames, rows from A.
 function C = hpcp (js, x, SR)
-  raw = [tempname() ".f32"];
-  out = [tempname() ".txt"];
-  fid = fopen (raw, "w");
-  fwrite (fid, single (x), "float32");
-  fclose (fid);
-  [st, msg] = system (sprintf ("node '%s' '%s' '%s' %d 2048 256 8", js, raw, out, SR));
-  unlink (raw);
-  if (st != 0)
-    error ("chroma_accuracy_bench: hpcp.js failed: %s", msg);
-  endif
-  C = dlmread (out)';
-  unlink (out);
+  C = node_peer (js, x, SR, "8")';
 endfunction
 
 ## The first SECONDS of FILE without channel 10, rendered as render_melody

@@ -59,18 +59,7 @@ function pitch_track_bench (build, what, which)
     minutes += rows (x) / SR / 60;
     tracks = {f0};
     if (with_peers)
-      raw = [tempname() ".f32"];
-      out = [tempname() ".txt"];
-      fid = fopen (raw, "w");
-      fwrite (fid, single (x), "float32");
-      fclose (fid);
-      [st, msg] = system (sprintf ("node '%s' '%s' '%s' %d 2048 256", js, raw, out, SR));
-      unlink (raw);
-      if (st != 0)
-        error ("pitch_track_bench: peers.js failed: %s", msg);
-      endif
-      Y = dlmread (out);
-      unlink (out);
+      Y = node_peer (js, x, SR, "");
       for k = 1:numel (peers)
         tracks{end+1} = Y(:,k)';
       endfor
