@@ -144,9 +144,9 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   me = "align_midi_audio";
   o = options_of (me, struct ("subsequence", false, "steps", [1 1.5 1.5], "fine", true, "refine", true, "channel", []),
                   varargin);
-  flag (me, "subsequence", o.subsequence);
-  flag (me, "fine", o.fine);
-  flag (me, "refine", o.refine);
+  check_flag (me, "subsequence", o.subsequence);
+  check_flag (me, "fine", o.fine);
+  check_flag (me, "refine", o.refine);
   prog = pedal = zeros (0, 3);
   if (ischar (score))
     [N, T] = midi_notes (score);
@@ -465,12 +465,6 @@ function y = mapped (map, s, subsequence)
     y(below) = s(below) - map(1,1) + map(1,2);
     above = s > map(end,1);
     y(above) = s(above) - map(end,1) + map(end,2);
-  endif
-endfunction
-
-function flag (caller, name, v)
-  if (! ((islogical (v) || isnumeric (v)) && isscalar (v) && (v == 0 || v == 1)))
-    error ("%s: \"%s\" must be true or false", caller, name);
   endif
 endfunction
 

@@ -65,8 +65,8 @@ function C = midi_chromagram (N, t, varargin)
   endif
   o = options_of (me, struct ("start", "A", "drums", false, "harmonics", 1, "decay", Inf,
                               "normalize", false, "release", 0), varargin);
-  flag (me, "drums", o.drums);
-  flag (me, "normalize", o.normalize);
+  check_flag (me, "drums", o.drums);
+  check_flag (me, "normalize", o.normalize);
   K = o.harmonics;
   if (! (isnumeric (K) && isreal (K) && isscalar (K) && K == fix (K) && K >= 1 && K <= 64))
     error ("%s: \"harmonics\" must be a whole number of harmonics from 1 to 64", me);
@@ -141,12 +141,6 @@ function n = below (t, x)
   n = lookup (t, x);
   at = n >= 1;
   n(at) -= t(n(at))(:) == x(at);
-endfunction
-
-function flag (caller, name, v)
-  if (! ((islogical (v) || isnumeric (v)) && isscalar (v) && (v == 0 || v == 1)))
-    error ("%s: \"%s\" must be true or false", caller, name);
-  endif
 endfunction
 
 %!test
