@@ -178,27 +178,34 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   ## longer lead of silence only has to be passed over) to after its last
   ## note has died away.  Silence the recording lacks would have to be
   ## matched to its first notes, and a path through it may take them along.
+  ## The first frames of both then stand for the same moment: the
+  ## recording's first frame lies half a window after its first sample.
+  xs = samples_of (me, x, SR, o.channel, "\"channel\"", "align_midi_audio (score, x, SR, ...)");
   last = max (N(:,2)) + 0.5;
-  first = min (N(:,1)) - lead_of (C, t, W / SR) - 0.02;
+  first = min (N(:,1)) - min (1, sound_start (xs, H) / SR) + t(1);
   ts = t(1) + (floor ((first - t(1)) / hop):ceil ((last - t(1)) / hop)) * hop;
   Cm = score_chroma (sustained (N, pedal), ts, W / SR, held_notes (N, prog));
 
-  ## Both in one form: each frame less its median class, squared, so that
-  ## the classes that stand out count; a row for silence.
+  ## Both in one form: each frame less its median class, so that the
+  ## classes that stand out count; a row for silence.  Its length, against
+  ## a loud frame's: a twentieth for the classes, a quarter for the onsets,
+  ## so that the small rises within held notes read as no onset.
+  Quiet = 0.05;
+  Still = 0.25;
   Y = shaped (C);
   X = shaped (Cm);
-  ## The first pass: the classes, and their onsets at half the weight.
+  ## The first pass: the classes and their onsets.
   Xo = onsets_of_score (N, ts);
   Yo = onsets_of_audio (Y);
   ## A row for the onsets of all the notes: the recording's spectral flux,
   ## which sees a note struck again in a class that sounds on (held
   ## chords, a pedal), where the chroma hardly rises.
-  xs = samples_of (me, x, SR, o.channel, "\"channel\"", "align_midi_audio (score, x, SR, ...)");
   Xo = vertcat (Xo, 0.7 * scaled_to (Xo, brief (hits_of_score (N, ts))));
   flux = flux_of (xs, SR, t, H);
   Yo = vertcat (Yo, 0.7 * scaled_to (Yo, brief (flux)));
-  Yc = vertcat (unit (silence_row (pool (Y, G))), 0.5 * unit (silence_row (pool (Yo, G))));
-  Xc = vertcat (unit (silence_row (pool (X, G))), 0.5 * unit (silence_row (pool (Xo, G))));
+  ## Each part of unit length: the cost is the mean of their two cosines.
+  Yc = vertcat (unit (silence_row (pool (Y, G), Quiet)), unit (silence_row (pool (Yo, G), Still)));
+  Xc = vertcat (unit (silence_row (pool (X, G), Quiet)), unit (silence_row (pool (Xo, G), Still)));
   sub = {};
   if (o.subsequence)
     sub = {"subsequence"};
@@ -207,9 +214,8 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   M = columns (X);
   if (o.fine)
     B = band_of (Pc, G, M, F, 8, o.subsequence);
-    ## Each part of unit length: the cost is the mean of their two cosines.
-    Xf = vertcat (unit (silence_row (X)), unit (silence_row (Xo)));
-    Yf = vertcat (unit (silence_row (Y)), unit (silence_row (Yo)));
+    Xf = vertcat (unit (silence_row (X, Quiet)), unit (silence_row (Xo, Still)));
+    Yf = vertcat (unit (silence_row (Y, Quiet)), unit (silence_row (Yo, Still)));
     P = align_path_kernel (Xf, Yf, steps, "band", B, sub{:});
     tsp = ts;
     tp = t;
@@ -281,15 +287,24 @@ function Y = shaped (C)
   Y = max (0, C - median (C, 1));
 endfunction
 
-## How long the recording is silent before its first sound: the leading
-## edge of the first frame above a hundredth of a loud frame's sum, at
-## most a second.
-function s = lead_of (C, t, window)
-  e = sum (C, 1);
-  k = find (e > 0.01 * prctile (e, 90), 1);
+## How many samples of X come before its first sound: the start of the
+## first block of H whose RMS reaches a hundredth of a loud block's.
+function s = sound_start (x, H)
+  n = floor (numel (x) / H);
+  e = sqrt (sum (reshape (x(1:n*H), H, n) .^ 2, 1) / H);
+  k = find (e > 0.01 * loud (e, 90), 1);
   s = 0;
   if (! isempty (k))
-    s = min (1, max (0, t(k) - window / 2));
+    s = (k - 1) * H;
+  endif
+endfunction
+
+## The Pth percentile of the positive values of V, NaN when there are none.
+function p = loud (v, P)
+  v = v(v > 0);
+  p = NaN;
+  if (! isempty (v))
+    p = prctile (v(:), P);
   endif
 endfunction
 
@@ -301,15 +316,15 @@ function A = pool (C, G)
   A = reshape (sum (reshape (C, rows (C), G, n), 2), rows (C), n) / G;
 endfunction
 
-## A constant row, a twentieth of a loud frame's length: frames of silence
-## (or nearly) then point alike, and away from frames that hold notes.
-function X = silence_row (X)
+## A constant row, K times a loud frame's length: frames of silence (or
+## nearly) then point alike, and away from frames that hold notes.
+function X = silence_row (X, K)
   n = sqrt (sum (X .^ 2, 1));
-  s = prctile (n(n > 0), 90);
-  if (isempty (s) || isnan (s))
+  s = loud (n, 90);
+  if (isnan (s))
     s = 1;
   endif
-  X = [X; 0.05 * s * ones(1, columns (X))];
+  X = [X; K * s * ones(1, columns (X))];
 endfunction
 
 function U = unit (X)
@@ -347,8 +362,10 @@ endfunction
 
 ## The recording's spectral flux: the rises of the log magnitude, summed
 ## over the bins, from 23 ms windows centred at the frame times T (evenly
-## spaced, H samples apart), less its running median.  In single
-## precision and in blocks of frames: five minutes take half a second.
+## spaced, H samples apart), less its running median and a fifth of its
+## 95th percentile: the log magnitude lifts the faint, and the flux of a
+## held note dying away would otherwise match the score's onsets.  In
+## single precision and in blocks of frames.
 function o = flux_of (x, SR, t, H)
   n = 2 ^ nextpow2 (0.023 * SR);
   F = numel (t);
@@ -378,6 +395,10 @@ function o = flux_of (x, SR, t, H)
     prev = L(:,end);
   endfor
   o = max (0, o - movmedian (o, 41));
+  p = loud (o, 95);
+  if (p > 0)
+    o = max (0, o - 0.2 * p);
+  endif
 endfunction
 
 ## Onsets S (recording seconds, NaN where unknown) moved to the nearest
@@ -411,9 +432,9 @@ endfunction
 ## onset block O.
 function r = scaled_to (O, r)
   n = sqrt (sum (O .^ 2, 1));
-  a = prctile (n(n > 0), 95);
-  b = prctile (r(r > 0), 95);
-  if (isempty (a) || isnan (a) || isempty (b) || isnan (b) || b == 0)
+  a = loud (n, 95);
+  b = loud (r, 95);
+  if (isnan (a) || isnan (b))
     return;
   endif
   r = r * a / b;
