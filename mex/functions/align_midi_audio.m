@@ -166,7 +166,7 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   endif
 
   ## The recording: frames 5.8 ms apart.
-  G = 4;                                     # fine frames in a coarse one
+  G = 8;                                     # fine frames in a coarse one
   H = max (1, round (0.0058 * SR));
   W = min (2048, 2 ^ nextpow2 (0.05 * SR));   # 93 ms at 22050 Hz, 64 ms at 8 kHz
   [C, ~, t] = audio_chromagram (x, SR, "hop", H, "window", W, "channel", o.channel);
@@ -213,7 +213,7 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   [Pc, cost] = align_path_kernel (Xc, Yc, steps, sub{:});
   M = columns (X);
   if (o.fine)
-    B = band_of (Pc, G, M, F, 8, o.subsequence);
+    B = band_of (Pc, G, M, F, 6, o.subsequence);
     Xf = vertcat (unit (silence_row (X, Quiet)), unit (silence_row (Xo, Still)));
     Yf = vertcat (unit (silence_row (Y, Quiet)), unit (silence_row (Yo, Still)));
     P = align_path_kernel (Xf, Yf, steps, "band", B, sub{:});
