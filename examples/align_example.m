@@ -65,7 +65,7 @@ printf ("  score %7.3f s -> recording %7.3f s  (key %d)\n", [N(1:min (5, end), 1
 warning ("off", "Octave:gnuplot-graphics");
 graphics_toolkit ("gnuplot");
 [~, name] = fileparts (midi_file);
-## The first pass's cost matrix (23 ms frames: chroma and onsets) and its path.
+## The first pass's cost matrix (46 ms frames: chroma and onsets) and its path.
 unit = @(C) C ./ max (sqrt (sum (C .^ 2, 1)), eps);
 D = 1 - unit (info.X)' * unit (info.Y);
 h = figure ("visible", "off", "position", [0 0 800 700]);

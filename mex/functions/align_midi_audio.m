@@ -18,19 +18,21 @@
 % (programs 16-23, 40-44 and 48-95 counted from 0) do not decay, and a note
 % let go while the pedal is down sounds on until the pedal is let up or its
 % key is struck again; notes given as @var{N} decay as a piano's and have
-% no pedal.  The features compared are each frame's classes less its
-% median one, with an extra row for silence, so that silence matches
-% silence, and the onsets of the notes (the rises of the chromagram, per
-% class), which pin each note to its start, with a row for the onsets of
-% all the notes, drums too: the recording's spectral flux (23 ms windows)
-% against the score's onsets weighted by velocity, which sees a note
-% struck again where its class sounds on.  The score begins as long
-% before its first note as the recording is silent before its first sound
-% (up to a second).  The cheapest path through the cost matrix
-% (@code{align_path_kernel}) is found at 23 ms frames, the onsets at half
-% the weight, then again at 5.8 ms within 190 ms of it, the onsets at full
-% weight.  The time map goes through the cells of the fine path reached by
-% a diagonal step.  Last, the notes struck together move to a clear peak
+% no pedal.  The features compared, in two parts of equal weight, are
+% each frame's classes less its median one, with an extra row for
+% silence, so that silence matches silence, and the onsets of the notes
+% (the rises of the chromagram, per class), which pin each note to its
+% start, with a row for the onsets of all the notes, drums too: the
+% recording's spectral flux (23 ms windows, less a floor, so that a held
+% note dying away shows no onsets) against the score's onsets weighted by
+% velocity, which sees a note struck again where its class sounds on; a
+% frame whose onsets are below a quarter of a loud frame's reads mostly
+% as no onset.  The score begins as long before its first note as the
+% recording is silent before its first sound (up to a second).  The
+% cheapest path through the cost matrix (@code{align_path_kernel}) is
+% found at 46 ms frames, then again at 5.8 ms within 370 ms of it.  The
+% time map goes through the cells of the fine path reached by a diagonal
+% step.  Last, the notes struck together move to a clear peak
 % of the flux within 25 ms of their mapped onset, when it is the only
 % peak within 50 ms.
 %
@@ -44,45 +46,47 @@
 % struck 0.1 s or more before its end):
 % @multitable @columnfractions .34 .11 .11 .11 .11 .11 .11
 % @headitem file @tab median (ms) @tab <= 50 ms (%) @tab <= 100 ms (%) @tab excerpt: median @tab <= 50 ms @tab <= 100 ms
-% @item @code{01-ClairDeLaLune} @tab 5.1 @tab 92.3 @tab 93.7 @tab 5.7 @tab 94.6 @tab 95.7
-% @item @code{04-FrereJacques} @tab 5.8 @tab 90.7 @tab 92.9 @tab 6.4 @tab 89.6 @tab 91.3
-% @item @code{02-LavendersBlue} @tab 6.3 @tab 88.3 @tab 89.1 @tab 7.2 @tab 76.7 @tab 76.7
-% @item @code{01-StartWithMiddleC} @tab 6.7 @tab 74.8 @tab 76.7 @tab 9.5 @tab 73.9 @tab 76.8
-% @item @code{04-ClairDeLaLune} @tab 4.7 @tab 93.2 @tab 93.7 @tab 5.2 @tab 94.6 @tab 95.7
-% @item @code{05-ChordOfFMajor} @tab 5.8 @tab 82.5 @tab 85.4 @tab 4.7 @tab 89.0 @tab 92.7
-% @item @code{bwv772} @tab 3.4 @tab 98.8 @tab 99.8 @tab 3.5 @tab 99.5 @tab 99.5
-% @item @code{105} @tab 4.5 @tab 98.2 @tab 99.6 @tab 5.4 @tab 98.9 @tab 99.8
-% @item @code{104} @tab 4.0 @tab 93.7 @tab 98.3 @tab 3.9 @tab 95.8 @tab 98.2
-% @item @code{insper} @tab 4.8 @tab 91.6 @tab 97.7 @tab 5.9 @tab 89.3 @tab 91.3
-% @item @code{lively} @tab 6.3 @tab 91.3 @tab 96.8 @tab 8.3 @tab 87.4 @tab 94.0
-% @item @code{7} @tab 3.5 @tab 95.4 @tab 97.3 @tab 3.1 @tab 96.8 @tab 97.9
-% @item @code{12} @tab 10.5 @tab 87.0 @tab 91.3 @tab 10.8 @tab 73.9 @tab 73.9
-% @item @code{18} @tab 3.3 @tab 98.0 @tab 99.5 @tab 3.5 @tab 96.7 @tab 99.2
-% @item @code{jingle} @tab 5.0 @tab 81.2 @tab 87.5 @tab 617.3 @tab 25.0 @tab 25.0
-% @item @code{fanfare} @tab 14.7 @tab 87.5 @tab 100.0 @tab - @tab - @tab -
-% @item @code{test2} @tab 6.0 @tab 95.4 @tab 98.2 @tab 5.8 @tab 89.6 @tab 93.1
-% @item @code{mosey_along_redfarn} @tab 2.9 @tab 99.6 @tab 100.0 @tab 3.0 @tab 100.0 @tab 100.0
-% @item @code{the_hobo_redfarn} @tab 3.1 @tab 99.6 @tab 100.0 @tab 2.8 @tab 100.0 @tab 100.0
-% @item @code{boogi_marabi_redfarn} @tab 2.8 @tab 99.5 @tab 99.8 @tab 2.5 @tab 99.5 @tab 99.5
-% @item @code{5432gone_redfarn} @tab 4.7 @tab 95.7 @tab 97.5 @tab 4.2 @tab 96.0 @tab 97.7
-% @item @code{be_sharp_bw_redfarn} @tab 3.1 @tab 99.2 @tab 99.8 @tab 3.1 @tab 99.0 @tab 99.6
-% @item @code{coconut_run2} @tab 4.3 @tab 99.3 @tab 99.5 @tab 3.8 @tab 99.4 @tab 99.4
-% @item @code{midnight_snow_run} @tab 5.2 @tab 96.6 @tab 99.3 @tab 4.6 @tab 96.6 @tab 99.4
-% @item @code{run_for_your_life} @tab 2.9 @tab 98.3 @tab 99.8 @tab 2.8 @tab 99.0 @tab 99.9
-% @item @code{train_filled_with_cash} @tab 2.6 @tab 88.3 @tab 89.6 @tab 2.5 @tab 88.1 @tab 89.5
-% @item @code{tttheme2} @tab 9.3 @tab 93.7 @tab 97.8 @tab 9.1 @tab 95.8 @tab 99.4
-% @item @code{ultimate_run} @tab 3.0 @tab 95.7 @tab 99.8 @tab 3.7 @tab 92.2 @tab 99.6
-% @item @code{wood_whistles} @tab 4.1 @tab 96.1 @tab 99.9 @tab 4.3 @tab 96.3 @tab 99.8
-% @item all 29439 notes @tab 4.0 @tab 96.4 @tab 98.5 @tab 3.9 @tab 96.4 @tab 98.3
+% @item @code{01-ClairDeLaLune} @tab 3.3 @tab 99.0 @tab 99.0 @tab 2.8 @tab 98.9 @tab 98.9
+% @item @code{04-FrereJacques} @tab 3.8 @tab 97.8 @tab 99.6 @tab 4.2 @tab 100.0 @tab 100.0
+% @item @code{02-LavendersBlue} @tab 4.3 @tab 97.7 @tab 97.7 @tab 4.1 @tab 85.0 @tab 85.0
+% @item @code{01-StartWithMiddleC} @tab 6.6 @tab 82.4 @tab 84.9 @tab 6.3 @tab 97.1 @tab 100.0
+% @item @code{04-ClairDeLaLune} @tab 3.4 @tab 99.0 @tab 99.0 @tab 2.8 @tab 98.9 @tab 98.9
+% @item @code{05-ChordOfFMajor} @tab 4.1 @tab 93.0 @tab 97.1 @tab 3.9 @tab 98.8 @tab 98.8
+% @item @code{bwv772} @tab 1.9 @tab 99.8 @tab 100.0 @tab 1.9 @tab 100.0 @tab 100.0
+% @item @code{105} @tab 3.3 @tab 99.7 @tab 99.8 @tab 3.7 @tab 99.8 @tab 100.0
+% @item @code{104} @tab 3.6 @tab 99.3 @tab 100.0 @tab 3.6 @tab 99.6 @tab 100.0
+% @item @code{insper} @tab 4.5 @tab 93.9 @tab 98.2 @tab 5.1 @tab 95.3 @tab 97.3
+% @item @code{lively} @tab 4.3 @tab 91.0 @tab 98.3 @tab 5.3 @tab 90.1 @tab 96.2
+% @item @code{7} @tab 2.9 @tab 98.0 @tab 99.2 @tab 3.0 @tab 97.1 @tab 99.2
+% @item @code{12} @tab 7.6 @tab 87.0 @tab 87.0 @tab 10.7 @tab 78.3 @tab 87.0
+% @item @code{18} @tab 2.6 @tab 99.2 @tab 99.2 @tab 2.5 @tab 99.6 @tab 99.6
+% @item @code{jingle} @tab 4.9 @tab 87.5 @tab 87.5 @tab 1328.4 @tab 25.0 @tab 25.0
+% @item @code{fanfare} @tab 9.4 @tab 87.5 @tab 100.0 @tab - @tab - @tab -
+% @item @code{test2} @tab 4.7 @tab 97.1 @tab 98.7 @tab 3.9 @tab 96.5 @tab 97.3
+% @item @code{mosey_along_redfarn} @tab 1.8 @tab 99.9 @tab 100.0 @tab 2.2 @tab 100.0 @tab 100.0
+% @item @code{the_hobo_redfarn} @tab 2.8 @tab 100.0 @tab 100.0 @tab 2.8 @tab 100.0 @tab 100.0
+% @item @code{boogi_marabi_redfarn} @tab 1.9 @tab 99.6 @tab 99.8 @tab 1.9 @tab 99.5 @tab 99.5
+% @item @code{5432gone_redfarn} @tab 3.4 @tab 96.5 @tab 98.6 @tab 3.6 @tab 98.3 @tab 98.8
+% @item @code{be_sharp_bw_redfarn} @tab 2.2 @tab 99.4 @tab 99.8 @tab 2.1 @tab 99.2 @tab 99.6
+% @item @code{coconut_run2} @tab 4.2 @tab 99.1 @tab 99.8 @tab 3.5 @tab 100.0 @tab 100.0
+% @item @code{midnight_snow_run} @tab 3.4 @tab 96.5 @tab 99.6 @tab 3.0 @tab 97.3 @tab 99.7
+% @item @code{run_for_your_life} @tab 2.1 @tab 98.9 @tab 99.9 @tab 2.0 @tab 99.5 @tab 100.0
+% @item @code{train_filled_with_cash} @tab 1.8 @tab 98.3 @tab 98.3 @tab 1.7 @tab 97.6 @tab 97.6
+% @item @code{tttheme2} @tab 7.7 @tab 95.8 @tab 98.3 @tab 8.4 @tab 97.1 @tab 99.1
+% @item @code{ultimate_run} @tab 1.9 @tab 96.2 @tab 100.0 @tab 2.7 @tab 98.8 @tab 99.6
+% @item @code{wood_whistles} @tab 3.0 @tab 98.9 @tab 99.9 @tab 3.5 @tab 98.1 @tab 99.6
+% @item all 29439 notes @tab 2.9 @tab 98.1 @tab 99.3 @tab 3.0 @tab 98.4 @tab 99.3
 % @end multitable
 % The goal of a median of 20 ms, 95 % within 50 ms and 99 % within 100 ms
-% is met on eleven files, whole and as an excerpt:
-% @code{chuck-data__bwv772} (harpsichord), @code{freedink-data__105} and
-% @code{freedink-data__18} (piano) and eight ensemble pieces.  The rest
-% lose most where a held pause or the closing ritardando falls on a chord
-% or a figure repeated unchanged (the path slips by one repeat, a second
-% or two, as in the piano pieces of @code{pianobooster}), and, as
-% excerpts, in short pieces whose bars repeat.  Reproduce with
+% is met on fifteen files, whole and as an excerpt: the melodies with
+% their accompaniment @code{04-FrereJacques} (piano and guitar) and
+% @code{104} (flute, guitar, violin), @code{bwv772} (harpsichord),
+% @code{105} and @code{18} (piano), @code{7} and nine ensemble pieces.
+% The rest lose most where a held pause or the closing ritardando falls on
+% a chord or a figure repeated unchanged (the path slips by a repeat, up to
+% a second, as in @code{01-StartWithMiddleC}), where a quiet accompaniment
+% alone plays on through a held pause, and, as excerpts, in short pieces
+% whose bars repeat.  Reproduce with
 % @code{octave-cli --eval "addpath ('bench'); align_bench ('build/plain', '', @{@}, 'accuracy')"}
 % from the repository.
 %
@@ -98,7 +102,7 @@
 % held chords), as @code{align_path_kernel} takes them; [2 1 1] favours no
 % tempo
 % @item "fine"
-% true (default) for the second, finer pass; false for the 23 ms path only
+% true (default) for the second, finer pass; false for the 46 ms path only
 % @item "refine"
 % true (default): onsets moved to a clear peak of the flux nearby, as
 % above; false: the onsets as the map gives them
@@ -119,7 +123,7 @@
 % @item C, Cm
 % the two chromagrams at those frames (12 rows, from A)
 % @item X, Y, coarse, tsc, tc, cost
-% the features of the first pass over 23 ms frames (28 rows: the shaped
+% the features of the first pass over 46 ms frames (28 rows: the shaped
 % classes of the score and of the recording and silence, then their
 % onsets, the onsets of all notes and silence), the first path through
 % them, their frame times, and
@@ -200,9 +204,9 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   ## A row for the onsets of all the notes: the recording's spectral flux,
   ## which sees a note struck again in a class that sounds on (held
   ## chords, a pedal), where the chroma hardly rises.
-  Xo = vertcat (Xo, 0.7 * scaled_to (Xo, brief (hits_of_score (N, ts))));
+  Xo = vertcat (Xo, 1.4 * scaled_to (Xo, brief (hits_of_score (N, ts))));
   flux = flux_of (xs, SR, t, H);
-  Yo = vertcat (Yo, 0.7 * scaled_to (Yo, brief (flux)));
+  Yo = vertcat (Yo, 1.4 * scaled_to (Yo, brief (flux)));
   ## Each part of unit length: the cost is the mean of their two cosines.
   Yc = vertcat (unit (silence_row (pool (Y, G), Quiet)), unit (silence_row (pool (Yo, G), Still)));
   Xc = vertcat (unit (silence_row (pool (X, G), Quiet)), unit (silence_row (pool (Xo, G), Still)));
@@ -213,7 +217,7 @@ function [A, map, P, info] = align_midi_audio (score, x, SR, varargin)
   [Pc, cost] = align_path_kernel (Xc, Yc, steps, sub{:});
   M = columns (X);
   if (o.fine)
-    B = band_of (Pc, G, M, F, 6, o.subsequence);
+    B = band_of (Pc, G, M, F, 8, o.subsequence);
     Xf = vertcat (unit (silence_row (X, Quiet)), unit (silence_row (Xo, Still)));
     Yf = vertcat (unit (silence_row (Y, Quiet)), unit (silence_row (Yo, Still)));
     P = align_path_kernel (Xf, Yf, steps, "band", B, sub{:});

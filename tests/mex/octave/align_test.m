@@ -136,17 +136,20 @@
 %! assert (b.Cm(8, at (b, 0.9)) < 0.3 * b.Cm(8, at (b, 0.1)));
 
 %!test
-%! ## Two corpus pieces, whole and as an excerpt (40 % of the rendering from
-%! ## 30 % on; its notes struck 0.1 s or more before its end): thresholds a
-%! ## little below what the alignment reaches (bench/align_bench.m).
+%! ## Three corpus pieces (a piano piece with a guitar, a melody with its
+%! ## accompaniment, a two-part invention), whole and as an excerpt (40 % of
+%! ## the rendering from 30 % on; its notes struck 0.1 s or more before its
+%! ## end): thresholds a little below what the alignment reaches
+%! ## (bench/align_bench.m).
 %! dir = getenv ("MIDI_CORPUS_DIR");
 %! if (isempty (dir) || isempty (getenv ("TIMIDITY")) || isempty (getenv ("MIDIDIS")))
 %!   printf ("no corpus folder, timidity or programs: nothing rendered\n");
 %!   return;
 %! endif
 %! ## file, then median, share within 50 and 100 ms, whole and excerpt
-%! cases = {"pianobooster__01-ClairDeLaLune.mid", [0.008 0.90 0.92], [0.008 0.92 0.94]
-%!          "chuck-data__bwv772.mid",             [0.006 0.97 0.99], [0.006 0.97 0.985]};
+%! cases = {"pianobooster__01-ClairDeLaLune.mid", [0.006 0.96 0.96], [0.006 0.96 0.96]
+%!          "pianobooster__04-FrereJacques.mid",  [0.007 0.95 0.98], [0.007 0.97 0.98]
+%!          "chuck-data__bwv772.mid",             [0.004 0.97 0.985], [0.004 0.97 0.985]};
 %! for c = 1:rows (cases)
 %!   file = fullfile (dir, cases{c,1});
 %!   if (! exist (file, "file"))
