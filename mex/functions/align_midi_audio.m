@@ -512,6 +512,18 @@ endfunction
 %! assert (all (diff (map) > 0));
 %! assert (columns (map), 2);
 
+%!test
+%! ## A silent recording leaves the notes where they are; a tone after half a
+%! ## second of silence takes its note there (the lead-in as long as the
+%! ## silence, the first frames of both at the same moment).
+%! N = [0 1 1 60 100 1];
+%! [A, map] = align_midi_audio (N, zeros (8000, 1), 8000);
+%! assert (A, N);
+%! assert (all (diff (map) > 0));
+%! x = [zeros(4000, 1); 0.3 * sin(2*pi*261.63*(0:7999)'/8000)];
+%! A = align_midi_audio (N, x, 8000);
+%! assert (abs (A(1,1) - 0.5) < 0.02);
+
 %!error <MIDI file name or notes> align_midi_audio ({1}, zeros (8000, 1), 8000)
 %!error <no pitched notes> align_midi_audio ([0 1 10 36 100 1], zeros (8000, 1), 8000)
 %!error <"refine" must be true or false> align_midi_audio ([0 1 1 60 100 1], zeros (8000, 1), 8000, "refine", 2)
