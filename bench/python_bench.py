@@ -417,49 +417,27 @@ def peak_memory(name, folder, notes_file):
     return used, size
 
 
+def mido_reference():
+    """The test suite's reading of MIDI files with mido
+    (tests/mex/reference/midi_notes_mido.py), loaded once."""
+    global _mido_reference
+    if _mido_reference is None:
+        import importlib.util
+        here = os.path.dirname(os.path.abspath(__file__))
+        ref = os.path.join(here, "..", "tests", "mex", "reference", "midi_notes_mido.py")
+        spec = importlib.util.spec_from_file_location("midi_notes_mido", ref)
+        _mido_reference = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(_mido_reference)
+    return _mido_reference
+
+
+_mido_reference = None
+
+
 def mido_notes(path):
     """The notes of a file with mido, as midi_notes gives them: onset and
     offset in seconds, channel, key, velocity, track."""
-    import mido
-    mid = mido.MidiFile(path)
-    tpb = mid.ticks_per_beat
-    # Tempo changes from every track, in ticks, for the seconds of each tick.
-    tempos = []
-    for tr in mid.tracks:
-        t = 0
-        for msg in tr:
-            t += msg.time
-            if msg.type == "set_tempo":
-                tempos.append((t, msg.tempo))
-    tempos.sort()
-    edges, secs, tempo, last, s = [0], [0.0], 500000, 0, 0.0
-    for t, tp in tempos:
-        s += (t - last) * tempo / (tpb * 1e6)
-        edges.append(t)
-        secs.append(s)
-        last, tempo = t, tp
-    edges, secs = np.array(edges), np.array(secs)
-    tempo_after = [500000] + [tp for _, tp in tempos]
-
-    def seconds(t):
-        i = np.searchsorted(edges, t, side="right") - 1
-        return secs[i] + (t - edges[i]) * tempo_after[i] / (tpb * 1e6)
-
-    rows = []
-    for n, tr in enumerate(mid.tracks, 1):
-        t = 0
-        sounding = {}
-        for msg in tr:
-            t += msg.time
-            if msg.type == "note_on" and msg.velocity > 0:
-                sounding.setdefault((msg.channel, msg.note), []).append((t, msg.velocity))
-            elif msg.type in ("note_off", "note_on"):
-                started = sounding.get((msg.channel, msg.note))
-                if started:
-                    t0, vel = started.pop(0)
-                    rows.append((seconds(t0), seconds(t), msg.channel + 1, msg.note, vel, n))
-    rows.sort()
-    return np.array(rows, dtype=float).reshape(-1, 6)
+    return np.array(mido_reference().notes_of(path), dtype=float).reshape(-1, 6)
 
 
 def largest_midi(corpus):

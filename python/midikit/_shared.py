@@ -118,17 +118,22 @@ def check_start(caller, start):
     return start.upper()
 
 
+def as_array(v):
+    """V as an array, or None for a text, None or what NumPy cannot take."""
+    if isinstance(v, (str, bytes)) or v is None:
+        return None
+    try:
+        return np.asarray(v)
+    except Exception:
+        return None
+
+
 def numeric(v, real=True):
     """V as an array when Octave's isnumeric (and, with REAL, isreal) holds
     for it: integers and floats, not booleans, texts or objects; None
     otherwise."""
-    if isinstance(v, (str, bytes)) or v is None:
-        return None
-    try:
-        a = np.asarray(v)
-    except Exception:
-        return None
-    if a.dtype.kind not in ("iuf" if real else "iufc"):
+    a = as_array(v)
+    if a is None or a.dtype.kind not in ("iuf" if real else "iufc"):
         return None
     return a
 
@@ -145,13 +150,8 @@ def scalar(v, real=True):
 def flag(v):
     """V as a bool when it is true or false, 1 or 0 (Octave's logical or
     numeric scalar 0 or 1); None otherwise."""
-    if isinstance(v, (str, bytes)) or v is None:
-        return None
-    try:
-        a = np.asarray(v)
-    except Exception:
-        return None
-    if a.dtype.kind not in "biuf" or a.size != 1:
+    a = as_array(v)
+    if a is None or a.dtype.kind not in "biuf" or a.size != 1:
         return None
     x = float(a.reshape(()))
     if x not in (0.0, 1.0):

@@ -30,11 +30,8 @@
 %!endfunction
 
 %!test
-%! dir = getenv ("MIDI_CORPUS_DIR");
-%! tools = struct ("mididis", getenv ("MIDIDIS"), "midiasm", getenv ("MIDIASM"),
-%!                 "timidity", getenv ("TIMIDITY"), "config", getenv ("TIMIDITY_CONFIG"));
-%! if (isempty (dir) || ! isfolder (dir) || isempty (tools.timidity) || isempty (tools.config))
-%!   printf ("no corpus folder or no timidity: nothing rendered\n");
+%! [dir, tools] = render_tools ();
+%! if (isempty (tools))
 %!   return;
 %! endif
 %! cases = {"pianobooster__04-FrereJacques.mid", 4, 40, "violin";

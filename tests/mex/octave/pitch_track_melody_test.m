@@ -49,11 +49,8 @@
 %!endfunction
 
 %!test
-%! dir = getenv ("MIDI_CORPUS_DIR");
-%! timidity = getenv ("TIMIDITY");
-%! config = getenv ("TIMIDITY_CONFIG");
-%! if (isempty (dir) || ! isfolder (dir) || isempty (timidity) || isempty (config))
-%!   printf ("no corpus folder or no timidity: nothing rendered\n");
+%! [dir, tools] = render_tools ();
+%! if (isempty (tools))
 %!   return;
 %! endif
 %! ## Melody channels: the right hand of the piano tutor's pieces.
@@ -71,11 +68,11 @@
 %!   for k = 1:rows (programs)
 %!     mid = [tempname() ".mid"];
 %!     cmd = sprintf ("'%s' '%s' | awk '!/ ch=/ || / ch=%d /' | sed 's/PrCh ch=%d p=[0-9]*/PrCh ch=%d p=%d/' | '%s' > '%s'",
-%!                    getenv ("MIDIDIS"), file, ch, ch, ch, programs{k,1}, getenv ("MIDIASM"), mid);
+%!                    tools.mididis, file, ch, ch, ch, programs{k,1}, tools.midiasm, mid);
 %!     [st, out] = system (cmd);
 %!     assert (st, 0, out);
 %!     N = midi_notes (mid);
-%!     [x, SR] = render (mid, config, timidity);
+%!     [x, SR] = render (mid, tools.config, tools.timidity);
 %!     unlink (mid);
 %!     [hit, voiced, frames] = score_rendering (x, SR, N);
 %!     printf ("%-40s %-11s %5d frames, %5.1f %% voiced, %5.1f %% of them within 50 cents\n",
@@ -88,11 +85,8 @@
 %! printf ("pitch_track on the rendered melodies: at worst %.1f %% of voiced frames within 50 cents\n", 100 * worst);
 
 %!test
-%! dir = getenv ("MIDI_CORPUS_DIR");
-%! tools = struct ("mididis", getenv ("MIDIDIS"), "midiasm", getenv ("MIDIASM"),
-%!                 "timidity", getenv ("TIMIDITY"), "config", getenv ("TIMIDITY_CONFIG"));
-%! if (isempty (dir) || ! isfolder (dir) || isempty (tools.timidity) || isempty (tools.config))
-%!   printf ("no corpus folder or no timidity: nothing rendered\n");
+%! [dir, tools] = render_tools ();
+%! if (isempty (tools))
 %!   return;
 %! endif
 %! ## Every frame whose centre lies in a note counts, the note's key its

@@ -13,7 +13,7 @@
 # mido reads the tracks the header announces and nothing after them, as
 # midi_notes does (with its warning) for a file that holds more.
 #
-# Usage: midi_notes_mido.py OUT_DIR FILE...
+# Usage: midi_notes_mido.py OUT_DIR FILE...  (or import it: notes_of(path))
 # Writes OUT_DIR/<index>.txt per file: "ok" then one line per note
 # "onset offset channel key velocity track", or "refused <reason>".
 import os
@@ -104,4 +104,5 @@ def main():
                 f.write("%.17g %.17g %d %d %d %d\n" % n)
 
 
-main()
+if __name__ == "__main__":
+    main()
